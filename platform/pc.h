@@ -1,0 +1,251 @@
+// The machine underneath Moltvane: a PC with MS-DOS and its BIOS.
+//
+// To port Moltvane, implement this header. Every function is a thin wrapper
+// around one DOS or BIOS service (named beside it); every rule of the program
+// (path building, error mapping, wrapping, scrolling, key filtering, the
+// critical-error table) lives above this interface, in runtime/, where the
+// simulated PC of the tests can exercise it.
+//
+// Ports: platform/dos (real DOS and BIOS), platform/posix (a Linux terminal),
+// tests/sim (a simulated PC with knobs for faults). A port is chosen at link
+// time; there are no virtual functions.
+//
+// Conventions:
+// - Rows and columns are 0-based here (the BIOS's own numbering); the runtime
+//   numbers them from 1.
+// - Failures come back as data (a DOS error code or a critical-error record),
+//   never as a run-time error: the runtime decides what each one means.
+// - Functions marked [[noreturn]] end the process.
+#pragma once
+
+#include <stdint.h>
+
+namespace pc {
+
+// ---------------------------------------------------------------------------
+// Results of DOS calls
+// ---------------------------------------------------------------------------
+
+// What the DOS critical-error handler (INT 24h) was given when DOS raised a
+// critical error during a call. The port's handler records this, never asks
+// the user, and abandons the interrupted DOS call.
+struct CriticalError {
+  uint8_t ah;  // AH at INT 24h: bit 7 clear means a disk error
+  uint8_t error_code;  // low byte of DI: 00h write-protect, 01h unknown unit,
+                       // 02h not ready, 07h unknown media, 09h out of paper,
+                       // 0Ah write fault, 0Ch general failure, ...
+  uint16_t device_attribute;  // the device header's attribute word; bit 15
+                              // set means a character device
+  uint16_t extended_error;  // INT 21h 59h read inside the handler; 0 when
+                            // DOS is older than 3.0
+};
+
+// The outcome of one DOS call.
+struct DosStatus {
+  uint16_t error = 0;     // DOS error code when the call failed (carry set)
+  bool critical = false;  // the call was abandoned after a critical error
+  CriticalError critical_error{};
+
+  bool ok() const { return error == 0 && !critical; }
+};
+
+// ---------------------------------------------------------------------------
+// Process
+// ---------------------------------------------------------------------------
+
+struct DosVersion {
+  uint8_t major;  // 0 under DOS 1.x
+  uint8_t minor;
+};
+
+// INT 21h 30h.
+DosVersion dos_version();
+
+// One byte of the command-tail area (PSP offsets 81h to FFh): index 0 to 126.
+// The area is never written during the run.
+uint8_t command_tail_byte(uint8_t index);
+
+// INT 21h 33h 00h and 01h: DOS Ctrl-Break checking.
+bool break_checking();
+void set_break_checking(bool on);
+
+// INT 21h 35h and 25h on vector 24h. `install` records the previous handler
+// and installs the port's own, which records a CriticalError and abandons the
+// DOS call (leaving DOS usable). `restore` puts the recorded handler back.
+void install_critical_error_handler();
+void restore_critical_error_handler();
+
+// INT 21h 4Ch with `code` as the return code.
+[[noreturn]] void terminate(uint8_t code);
+
+// INT 20h: the DOS 1 way to end, with no return code.
+[[noreturn]] void terminate_dos1();
+
+// Where a call in the program's code sits: the code segment and the offset
+// just after the call. `return_address` is what __builtin_return_address(0)
+// gave inside the called function. Both numbers must be the same for the
+// same call on every run of the same program file.
+struct CodePlace {
+  uint16_t segment;
+  uint16_t offset;
+};
+CodePlace code_place(const void* return_address);
+
+// ---------------------------------------------------------------------------
+// Handles and characters
+// ---------------------------------------------------------------------------
+
+// INT 21h 4400h: the device information word of a handle. Returns false when
+// the request fails (then `info` is unchanged).
+bool device_information(uint16_t handle, uint16_t& info);
+
+// INT 21h 40h on handle 1 with a count of 1. A failed write loses the byte.
+void write_stdout_byte(uint8_t byte);
+
+// INT 21h 06h: direct console output of one byte (never FFh).
+void console_out_byte(uint8_t byte);
+
+// INT 21h 0Ch with 07h: empty the keyboard buffer, then wait for one key
+// without echo. The key is discarded.
+void flush_and_wait_key();
+
+// INT 21h 3Fh on handle 0 with a count of 1: the byte read, or -1 when the
+// input is at its end. A failed read returns some byte.
+int16_t read_stdin_byte();
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+// INT 21h 19h: the current drive, 0 for A:.
+uint8_t current_drive();
+
+// INT 21h 47h: the current directory of `drive` (1 for A:) without drive
+// letter and leading backslash, as a zero-ended text of at most 63 bytes in
+// `directory`. Fails with DOS error 0Fh for a drive that does not exist.
+DosStatus current_directory(uint8_t drive, char directory[64]);
+
+// INT 21h 3Dh with access byte 00h (read-only, compatibility sharing mode).
+// `path` is a zero-ended full path such as "C:\\USERINFO.DAT". Never creates
+// a file. On a critical error no handle is left open.
+DosStatus open_for_reading(const char* path, uint16_t& handle);
+
+// INT 21h 3Fh: up to `count` bytes into `buffer`; `got` is 0 at the end of
+// the file.
+DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
+               uint16_t& got);
+
+// INT 21h 3Eh. After a critical error the handle is closed all the same.
+DosStatus close(uint16_t handle);
+
+// INT 21h 59h: the extended error of the last failed call (DOS 3.0 and later
+// only; the caller checks the version).
+uint16_t extended_error();
+
+// INT 21h 0Dh. A critical error raised during the reset is answered with
+// "ignore".
+void disk_reset();
+
+// ---------------------------------------------------------------------------
+// Video
+// ---------------------------------------------------------------------------
+
+enum class Adapter : uint8_t { Monochrome, Hercules, Cga, Ega, Vga, Mcga };
+
+struct AdapterInfo {
+  Adapter adapter;
+  bool color_200_line;  // a colour display that shows 200 scan lines
+};
+
+struct VideoMode {
+  uint8_t mode;     // BIOS mode number; bit 7 clear
+  uint8_t columns;  // characters per row
+  uint8_t page;     // active display page
+};
+
+struct Cursor {
+  uint8_t row;
+  uint8_t column;
+  uint16_t shape;  // start scan line in the high byte, end line in the low
+};
+
+// Where cells go in display memory, decided by the runtime once the
+// geometry is known. Ports without display memory use only the sizes.
+struct DisplayLayout {
+  uint16_t segment;      // B800h for colour text modes, B000h for mode 7
+  uint16_t page_offset;  // byte offset of the active page in the segment
+  uint8_t columns;
+  uint8_t rows;
+  uint8_t page;
+  bool wait_for_retrace;  // a CGA: wait for horizontal retrace per cell
+};
+
+// INT 10h 0Fh.
+VideoMode video_mode();
+
+// INT 10h 1130h: the number of rows (DL + 1); 25 when the service is absent.
+uint8_t video_rows();
+
+// INT 10h 1Bh, 12h (BL = 10h), EFh and the BIOS equipment byte.
+AdapterInfo adapter_info();
+
+// INT 10h 03h on `page`.
+Cursor cursor(uint8_t page);
+
+// INT 10h 02h on `page`.
+void set_cursor_position(uint8_t page, uint8_t row, uint8_t column);
+
+// INT 10h 01h. The shape 2707h hides the cursor.
+void set_cursor_shape(uint16_t shape);
+
+// Tells the port where cells are stored. Called before the first
+// `store_cells` and again after `set_video_mode`.
+void set_display_layout(const DisplayLayout& layout);
+
+// Stores `count` cells of `chars` with `attribute` at (row, column) of the
+// layout's page, straight into display memory, without moving the display's
+// cursor. Afterwards the page's cursor word in the BIOS data area
+// (0040h:0050h + 2 * page) names (row, column + count). The run lies within
+// one row.
+void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
+                 uint16_t count, uint8_t attribute);
+
+// INT 10h 06h on the active page: moves the rectangle (inclusive corners) up
+// by `lines` rows (1), or blanks it (0), filling with `attribute`.
+void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+               uint8_t lines, uint8_t attribute);
+
+// INT 10h 12h with BL = 30h, AL = 02h: 400 scan lines for the next mode set
+// (VGA and MCGA).
+void select_400_scan_lines();
+
+// INT 10h 00h: sets a text mode, which blanks the display and selects page 0.
+void set_video_mode(uint8_t mode);
+
+// INT 10h 1002h: the 16 palette registers then the border colour.
+void set_palette(const uint8_t registers_and_border[17]);
+
+// ---------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------
+
+struct Keystroke {
+  uint8_t character;
+  uint8_t scan_code;
+};
+
+// INT 16h 01h (or 11h when `enhanced`): is a keystroke waiting? Never takes
+// it. A port without a BIOS may wait a few milliseconds for input.
+bool key_waiting(bool enhanced);
+
+// INT 16h 00h (or 10h when `enhanced`): takes the next keystroke, waiting for
+// one when none is there.
+Keystroke read_key(bool enhanced);
+
+// The machine model byte at F000:FFFEh.
+uint8_t machine_model();
+
+// The BIOS keyboard status byte at 0040:0096h (bit 10h: enhanced keyboard).
+uint8_t keyboard_status_byte();
+
+}  // namespace pc
