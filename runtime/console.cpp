@@ -1,0 +1,382 @@
+#include "runtime/console.h"
+
+#include "platform/pc.h"
+#include "runtime/display_tables.h"
+#include "runtime/error_numbers.h"
+#include "runtime/error_report.h"
+#include "runtime/service_call.h"
+
+namespace runtime {
+namespace {
+
+constexpr uint8_t kTextAttribute = 0x07;
+constexpr uint8_t kFillAttribute = 0x07;
+constexpr uint16_t kHiddenCursor = 0x2707;
+constexpr uint16_t kShapeUnknown = 0xFFFF;
+
+struct ConsoleState {
+  uint8_t columns;
+  uint8_t rows;
+  uint8_t window_top;
+  uint8_t window_bottom;
+  uint8_t cursor_row;
+  uint8_t cursor_column;  // columns + 1 while a wrap is pending
+  uint8_t active_page;
+  uint8_t mode;  // the text mode in use once the screen is prepared
+  pc::AdapterInfo adapter;
+  bool output_redirected;
+  bool input_redirected;
+  uint16_t output_column;
+  bool screen_used;
+  bool scroll_pending;
+  bool mode_reset_pending;
+  uint16_t startup_cursor_shape;
+  uint16_t shape_sent;
+};
+
+constinit ConsoleState console{};
+
+bool is_console_device(uint16_t handle) {
+  uint16_t info = 0;
+  // A handle whose device information cannot be read counts as redirected.
+  if (!pc::device_information(handle, info)) return false;
+  return (info & 0x80) != 0 && (info & 0x03) != 0;
+}
+
+bool ega_or_vga() {
+  return console.adapter.adapter == pc::Adapter::Ega ||
+         console.adapter.adapter == pc::Adapter::Vga;
+}
+
+bool monochrome_display() {
+  return console.adapter.adapter == pc::Adapter::Monochrome ||
+         console.adapter.adapter == pc::Adapter::Hercules;
+}
+
+bool usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
+  const bool colour_text =
+      found.mode <= 3 && (found.columns == 40 || found.columns == 80);
+  const bool mono_text = found.mode == 7 && found.columns == 80;
+  if (!colour_text && !mono_text) return false;
+  if (rows == 25) return true;
+  const bool tall_allowed = ega_or_vga() && !console.adapter.color_200_line;
+  if (rows == 43) return tall_allowed;
+  if (rows == 50) {
+    return tall_allowed && console.adapter.adapter == pc::Adapter::Vga;
+  }
+  return false;
+}
+
+void use_display_layout() {
+  pc::set_display_layout(pc::DisplayLayout{
+      .segment = console.mode == 7 ? uint16_t{0xB000} : uint16_t{0xB800},
+      .page_offset = static_cast<uint16_t>(
+          console.active_page * page_size(console.columns, console.rows)),
+      .columns = console.columns,
+      .rows = console.rows,
+      .page = console.active_page,
+      .wait_for_retrace = console.adapter.adapter == pc::Adapter::Cga,
+  });
+}
+
+void load_palette() {
+  if (!ega_or_vga()) return;
+  const PaletteKind kind = console.mode == 7 ? PaletteKind::Monochrome
+                           : console.adapter.color_200_line
+                               ? PaletteKind::Colour200Line
+                               : PaletteKind::Colour;
+  pc::set_palette(palette_for(kind));
+}
+
+void scroll_window() {
+  pc::scroll_up(console.window_top - 1, 0, console.window_bottom - 1,
+                console.columns - 1, 1, kFillAttribute);
+}
+
+void prepare_screen() {
+  if (console.screen_used) return;
+  console.screen_used = true;
+  if (console.mode_reset_pending) {
+    const bool vga_class = console.adapter.adapter == pc::Adapter::Vga ||
+                           console.adapter.adapter == pc::Adapter::Mcga;
+    if (vga_class) pc::select_400_scan_lines();
+    pc::set_video_mode(console.mode);
+    use_display_layout();
+    console.shape_sent = kShapeUnknown;  // a mode set shows the cursor
+  }
+  if (console.scroll_pending) scroll_window();
+  load_palette();
+}
+
+// Puts the display's cursor at the logical cursor, hidden.
+void show_logical_cursor() {
+  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
+                          console.cursor_column - 1);
+  if (console.shape_sent != kHiddenCursor) {
+    pc::set_cursor_shape(kHiddenCursor);
+    console.shape_sent = kHiddenCursor;
+  }
+}
+
+void line_break() {
+  console.cursor_column = 1;
+  if (console.cursor_row == console.rows) {
+    console.cursor_row = console.window_bottom;
+    scroll_window();
+  } else if (console.cursor_row == console.window_bottom) {
+    scroll_window();
+  } else {
+    ++console.cursor_row;
+  }
+}
+
+void store_char(uint8_t byte) {
+  if (console.cursor_column > console.columns) line_break();
+  pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, &byte, 1,
+                  kTextAttribute);
+  ++console.cursor_column;
+}
+
+bool inside_window() {
+  return console.cursor_row >= console.window_top &&
+         console.cursor_row <= console.window_bottom;
+}
+
+bool can_move_down() {
+  return inside_window() && console.cursor_row < console.window_bottom;
+}
+
+bool can_move_up() {
+  return inside_window() && console.cursor_row > console.window_top;
+}
+
+void blank_screen() {
+  pc::scroll_up(console.window_top - 1, 0, console.window_bottom - 1,
+                console.columns - 1, 0, kFillAttribute);
+  pc::scroll_up(console.rows - 1, 0, console.rows - 1, console.columns - 1, 0,
+                kFillAttribute);
+  console.cursor_row = console.window_top;
+  console.cursor_column = 1;
+}
+
+void write_redirected(uint8_t byte) {
+  if (byte == 0x0D || byte == 0x0A) {
+    pc::write_stdout_byte(0x0D);
+    pc::write_stdout_byte(0x0A);
+  } else {
+    pc::write_stdout_byte(byte);
+  }
+  if (byte >= 0x0A && byte <= 0x0D) {
+    console.output_column = 1;
+  } else if (byte == 0x09) {
+    console.output_column = static_cast<uint16_t>(
+        ((console.output_column - 1) / 8 + 1) * 8 + 1);
+  } else {
+    ++console.output_column;
+  }
+}
+
+// Acts on the screen for one byte; true when the byte was a control byte
+// after which the display's cursor follows the logical cursor.
+bool write_to_screen(uint8_t byte) {
+  switch (byte) {
+    case 0x0D:
+    case 0x0A:
+      line_break();
+      return true;
+    case 0x07:
+      pc::console_out_byte(0x07);
+      return true;
+    case 0x09:
+      do {
+        store_char(' ');
+      } while ((console.cursor_column - 1) % 8 != 0);
+      return true;
+    case 0x0B:
+      console.cursor_row = console.window_top;
+      console.cursor_column = 1;
+      return true;
+    case 0x0C:
+      blank_screen();
+      return true;
+    case 0x1C:
+      if (console.cursor_column < console.columns) {
+        ++console.cursor_column;
+      } else if (can_move_down()) {
+        ++console.cursor_row;
+        console.cursor_column = 1;
+      } else {
+        console.cursor_column = console.columns;
+      }
+      return true;
+    case 0x1D:
+      if (console.cursor_column > 1) {
+        --console.cursor_column;
+      } else if (can_move_up()) {
+        --console.cursor_row;
+        console.cursor_column = console.columns;
+      }
+      return true;
+    case 0x1E:
+      if (can_move_up()) --console.cursor_row;
+      return true;
+    case 0x1F:
+      if (can_move_down()) ++console.cursor_row;
+      return true;
+    default:
+      store_char(byte);
+      return false;
+  }
+}
+
+void write_char(uint8_t byte) {
+  if (console.output_redirected) {
+    write_redirected(byte);
+    return;
+  }
+  prepare_screen();
+  if (write_to_screen(byte)) show_logical_cursor();
+}
+
+uint16_t current_column() {
+  return console.output_redirected ? console.output_column
+                                   : console.cursor_column;
+}
+
+bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
+  for (uint16_t i = 0; i < length; ++i) {
+    if (bytes[i] < 0x20) return true;
+  }
+  return false;
+}
+
+void write_text(TextRef text) {
+  const uint16_t length = text.length();
+  // fit_on_line: a text that does not fit on the rest of the line starts on
+  // the next one.
+  const uint16_t column = current_column();
+  if (column > 1 && length > console.columns - (column - 1)) write_char(0x0D);
+
+  const uint8_t* bytes = text.bytes();
+  if (!console.output_redirected && length > 0 &&
+      !holds_control_byte(bytes, length) &&
+      console.cursor_column - 1 + length <= console.columns) {
+    prepare_screen();
+    pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, bytes,
+                    length, kTextAttribute);
+    console.cursor_column = static_cast<uint8_t>(console.cursor_column + length);
+    return;
+  }
+  for (uint16_t i = 0; i < length; ++i) write_char(bytes[i]);
+}
+
+}  // namespace
+
+void console_setup() {
+  console = ConsoleState{};
+  console.output_column = 1;
+  console.shape_sent = kShapeUnknown;
+
+  const pc::VideoMode found = pc::video_mode();
+  const uint8_t rows = pc::video_rows();
+  console.adapter = pc::adapter_info();
+
+  if (usable_text_mode(found, rows)) {
+    console.columns = found.columns;
+    console.rows = rows;
+    console.mode = found.mode;
+    console.active_page = found.page;
+  } else {
+    console.columns = found.columns == 40 ? 40 : 80;
+    if (monochrome_display()) console.columns = 80;
+    console.rows = 25;
+    console.mode = monochrome_display() ? 7 : console.columns == 40 ? 1 : 3;
+    console.active_page = 0;
+    console.mode_reset_pending = true;
+  }
+  console.window_top = 1;
+  console.window_bottom = console.rows - 1;
+
+  const pc::Cursor cursor = pc::cursor(found.page);
+  console.shape_sent = console.mode_reset_pending ? kShapeUnknown
+                                                  : cursor.shape;
+  const bool hidden_or_inverted = (cursor.shape >> 8) > (cursor.shape & 0xFF);
+  if (hidden_or_inverted) {
+    const bool mono_25 = console.mode == 7 && console.rows == 25;
+    console.startup_cursor_shape = mono_25 ? 0x0C0C : 0x0707;
+  } else {
+    console.startup_cursor_shape = cursor.shape;
+  }
+
+  if (console.mode_reset_pending) {
+    console.cursor_row = 1;
+    console.cursor_column = 1;
+  } else {
+    console.cursor_row = cursor.row < console.rows ? cursor.row + 1
+                                                   : console.rows;
+    console.cursor_column = cursor.column < console.columns
+                                ? cursor.column + 1
+                                : console.columns;
+  }
+  if (console.cursor_row == console.rows) {
+    console.cursor_row = console.rows - 1;
+    console.scroll_pending = true;
+  }
+  use_display_layout();
+
+  console.output_redirected = !is_console_device(1);
+  console.input_redirected = !is_console_device(0);
+}
+
+void console_restore() {
+  if (!console.screen_used) return;
+  load_palette();
+  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
+                          console.cursor_column - 1);
+  pc::set_cursor_shape(console.startup_cursor_shape);
+  console.shape_sent = console.startup_cursor_shape;
+}
+
+void print_text(TextRef text) {
+  const ServiceCall call{__builtin_return_address(0)};
+  write_text(text);
+}
+
+void print_line(TextRef text) {
+  const ServiceCall call{__builtin_return_address(0)};
+  write_text(text);
+  write_char(0x0D);
+}
+
+void clear_screen() {
+  const ServiceCall call{__builtin_return_address(0)};
+  prepare_screen();
+  blank_screen();
+  show_logical_cursor();
+}
+
+void locate(int16_t row, int16_t column) {
+  const ServiceCall call{__builtin_return_address(0)};
+  if (row < 1 || row > console.rows || column < 1 ||
+      column > console.columns) {
+    raise_run_time_error(error::kIllegalFunctionCall);
+  }
+  prepare_screen();
+  console.cursor_row = static_cast<uint8_t>(row);
+  console.cursor_column = static_cast<uint8_t>(column);
+  show_logical_cursor();
+}
+
+void advance_cursor_line() {
+  console.cursor_column = 1;
+  if (console.cursor_row == console.rows) {
+    console.cursor_row = console.window_bottom;
+  } else if (console.cursor_row != console.window_bottom) {
+    ++console.cursor_row;
+  }
+}
+
+bool output_redirected() { return console.output_redirected; }
+bool input_redirected() { return console.input_redirected; }
+
+}  // namespace runtime

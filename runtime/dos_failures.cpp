@@ -1,0 +1,103 @@
+#include "runtime/dos_failures.h"
+
+#include "runtime/error_numbers.h"
+#include "runtime/error_report.h"
+#include "runtime/run_lifecycle.h"
+
+namespace runtime {
+namespace {
+
+constexpr uint16_t kSharingViolation = 0x20;
+constexpr uint16_t kLockViolation = 0x21;
+constexpr uint8_t kWriteProtect = 0x00;
+
+// The kind of device a critical error came from; `Any` in a rule matches
+// every kind.
+enum class Device : uint8_t { Any, Disk, Character, Other };
+
+struct CriticalRule {
+  uint8_t error_code;  // low byte of DI at INT 24h
+  Device device;
+  uint16_t run_time_error;
+};
+
+// Tried from the top; a sharing or lock violation is checked before them.
+constexpr CriticalRule kCriticalErrorMap[] = {
+    {0x00, Device::Any, error::kPermissionDenied},     // write-protected
+    {0x01, Device::Any, error::kDeviceUnavailable},    // unknown unit
+    {0x09, Device::Any, error::kOutOfPaper},           // printer out of paper
+    {0x0A, Device::Any, error::kDeviceFault},          // write fault
+    {0x02, Device::Disk, error::kDiskNotReady},        // drive not ready
+    {0x07, Device::Disk, error::kDiskMediaError},      // unknown media
+    {0x02, Device::Character, error::kDeviceTimeout},  // device not ready
+};
+
+bool sharing_or_lock(uint16_t extended_error) {
+  return extended_error == kSharingViolation ||
+         extended_error == kLockViolation;
+}
+
+Device device_of(const pc::CriticalError& critical) {
+  if ((critical.ah & 0x80) == 0) return Device::Disk;
+  // Not a disk error: a character device when its header says so, else a
+  // damaged allocation table, which only the rules for any device match.
+  return (critical.device_attribute & 0x8000) != 0 ? Device::Character
+                                                  : Device::Other;
+}
+
+uint16_t extended_error_now() {
+  return recorded_dos_version().major >= 3 ? pc::extended_error() : 0;
+}
+
+[[noreturn]] void raise_critical(const pc::CriticalError& critical) {
+  const uint16_t number = critical_error_number(critical);
+  if (!sharing_or_lock(critical.extended_error) &&
+      critical.error_code == kWriteProtect) {
+    pc::disk_reset();
+  }
+  raise_run_time_error(number);
+}
+
+}  // namespace
+
+uint16_t critical_error_number(const pc::CriticalError& critical) {
+  if (sharing_or_lock(critical.extended_error)) return error::kPermissionDenied;
+  const Device device = device_of(critical);
+  for (const CriticalRule& rule : kCriticalErrorMap) {
+    if (rule.error_code != critical.error_code) continue;
+    if (rule.device == Device::Any || rule.device == device) {
+      return rule.run_time_error;
+    }
+  }
+  return error::kDeviceIoError;
+}
+
+uint16_t open_error_number(uint16_t dos_error, uint16_t extended_error) {
+  switch (dos_error) {
+    case 3:  // path not found
+      return error::kPathNotFound;
+    case 5:  // access denied
+      return sharing_or_lock(extended_error) ? error::kPermissionDenied
+                                             : error::kPathFileAccessError;
+    default:
+      return error::kFileNotFound;
+  }
+}
+
+uint16_t read_error_number(uint16_t extended_error) {
+  return sharing_or_lock(extended_error) ? error::kPermissionDenied
+                                         : error::kPathFileAccessError;
+}
+
+void raise_open_failure(const pc::DosStatus& status) {
+  if (status.critical) raise_critical(status.critical_error);
+  const uint16_t extended = status.error == 5 ? extended_error_now() : 0;
+  raise_run_time_error(open_error_number(status.error, extended));
+}
+
+void raise_read_failure(const pc::DosStatus& status) {
+  if (status.critical) raise_critical(status.critical_error);
+  raise_run_time_error(read_error_number(extended_error_now()));
+}
+
+}  // namespace runtime

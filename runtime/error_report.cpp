@@ -1,0 +1,88 @@
+#include "runtime/error_report.h"
+
+#include "platform/pc.h"
+#include "runtime/console.h"
+#include "runtime/error_numbers.h"
+#include "runtime/message_table.h"
+#include "runtime/run_lifecycle.h"
+#include "runtime/service_call.h"
+#include "runtime/text_file.h"
+
+namespace runtime {
+
+constinit uint16_t error_number = 0;
+
+namespace {
+
+constexpr char kModuleName[] = "MOLTVANE";
+
+void put_text(Literal text) {
+  for (uint16_t i = 0; i < text.length; ++i) {
+    pc::console_out_byte(static_cast<uint8_t>(text.chars[i]));
+  }
+}
+
+void put_line_break() {
+  pc::console_out_byte(0x0D);
+  pc::console_out_byte(0x0A);
+  advance_cursor_line();
+}
+
+void put_hex_word(uint16_t value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    pc::console_out_byte(static_cast<uint8_t>(kDigits[(value >> shift) & 0xF]));
+  }
+}
+
+void put_location() {
+  const pc::CodePlace place = pc::code_place(current_service_call());
+  put_text(find_message(message::kIn));
+  put_text(find_message(message::kModule));
+  put_text(Literal(kModuleName));
+  put_text(find_message(message::kAtAddress));
+  put_hex_word(place.segment);
+  pc::console_out_byte(':');
+  put_hex_word(place.offset);
+}
+
+uint16_t record_number(uint16_t error) {
+  return error <= 0xFF ? static_cast<uint16_t>(message::kRunTimeErrorBase + error)
+                       : error;
+}
+
+// A short wait so that a key still bouncing from the last keystroke is
+// thrown away with the rest of the buffer.
+void busy_pause() {
+  for (uint16_t round = 0; round < 200; ++round) {
+    volatile uint16_t step = 1000;
+    while (step != 0) step = step - 1;
+  }
+}
+
+}  // namespace
+
+void raise_run_time_error(uint16_t number) {
+  error_number = number;
+  report_run_time_error(number);
+}
+
+void report_run_time_error(uint16_t number) {
+  put_line_break();
+  put_text(find_message(record_number(number)));
+  if (number < error::kRequiresDos210) put_location();
+  put_line_break();
+  if (number < error::kRequiresDos210) close_all();
+  terminate_process(0);
+}
+
+void return_prompt() {
+  if (input_redirected() || output_redirected()) return;
+  put_line_break();
+  put_text(find_message(message::kHitAnyKey));
+  busy_pause();
+  pc::flush_and_wait_key();
+  put_line_break();
+}
+
+}  // namespace runtime

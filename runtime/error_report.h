@@ -1,0 +1,22 @@
+// The run-time error report: one line naming the error, the module and the
+// place of the failing call, then the end of the run with exit code 0.
+#pragma once
+
+#include <stdint.h>
+
+namespace runtime {
+
+// The error being reported; 0 while there is none. The end sequence reads it.
+extern uint16_t error_number;
+
+// Raises error `number`: the failing statement is not resumed.
+[[noreturn]] void raise_run_time_error(uint16_t number);
+
+// Writes the report for `number`, then closes all files and ends the run.
+[[noreturn]] void report_run_time_error(uint16_t number);
+
+// After a report, at the console only: "Hit any key to return to system" and
+// a wait for a key typed after the prompt appeared.
+void return_prompt();
+
+}  // namespace runtime

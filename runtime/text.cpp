@@ -1,0 +1,340 @@
+#include "runtime/text.h"
+
+#include "runtime/error_numbers.h"
+#include "runtime/error_report.h"
+#include "runtime/service_call.h"
+
+namespace runtime {
+namespace {
+
+// Every text that has bytes owns one block of the text space:
+//   [owner: 2 bytes][capacity: 2 bytes][capacity bytes of text]
+// The owner number leads back to the descriptor, so compaction can move the
+// block and correct the descriptor. A released block keeps its capacity and
+// gets the owner kFreeBlock until compaction reclaims it.
+constexpr uint16_t kHeaderSize = 4;
+constexpr uint16_t kFreeBlock = 0xFFFF;
+
+// Owners 0 to 19 are the temporaries; the rest are handed to variables when
+// they first receive a text and stay theirs for the run.
+constexpr uint8_t kOwnerCount = 64;
+
+struct Descriptor {
+  uint16_t offset;  // of the first text byte; meaningful when length > 0
+  uint16_t length;
+  bool in_use;
+  bool has_block;
+};
+
+struct TextSpace {
+  uint8_t bytes[kTextSpaceSize];
+  uint16_t top;  // first byte not yet handed out
+  Descriptor owners[kOwnerCount];
+};
+
+constinit TextSpace space{};
+
+uint16_t read_word(uint16_t at) {
+  return static_cast<uint16_t>(space.bytes[at] | (space.bytes[at + 1] << 8));
+}
+
+void write_word(uint16_t at, uint16_t value) {
+  space.bytes[at] = static_cast<uint8_t>(value);
+  space.bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t block_start(const Descriptor& d) { return d.offset - kHeaderSize; }
+uint16_t capacity_of(const Descriptor& d) {
+  return read_word(block_start(d) + 2);
+}
+
+// Moves every live block down over the released ones, keeping their order.
+void compact() {
+  uint16_t from = 0;
+  uint16_t to = 0;
+  while (from < space.top) {
+    const uint16_t owner = read_word(from);
+    const uint16_t size = kHeaderSize + read_word(from + 2);
+    if (owner != kFreeBlock) {
+      if (to != from) {
+        for (uint16_t i = 0; i < size; ++i) {
+          space.bytes[to + i] = space.bytes[from + i];
+        }
+      }
+      space.owners[owner].offset = to + kHeaderSize;
+      to += size;
+    }
+    from += size;
+  }
+  space.top = to;
+}
+
+bool fits(uint16_t size) {
+  return static_cast<uint32_t>(space.top) + size <= kTextSpaceSize;
+}
+
+// Makes room for `size` more bytes at the top, compacting when needed.
+void make_room(uint16_t size) {
+  if (fits(size)) return;
+  compact();
+  if (!fits(size)) raise_run_time_error(error::kOutOfStringSpace);
+}
+
+void release_block(Descriptor& d) {
+  if (!d.has_block) return;
+  const uint16_t start = block_start(d);
+  if (start + kHeaderSize + capacity_of(d) == space.top) {
+    space.top = start;  // the newest block: hand its bytes back at once
+  } else {
+    write_word(start, kFreeBlock);
+  }
+  d.has_block = false;
+  d.length = 0;
+}
+
+// Gives `owner` a new block of `length` bytes at the top, releasing its old
+// one only afterwards (the old text may be the source of the new one).
+void allocate(uint8_t owner, uint16_t length) {
+  if (length > kMaxTextLength) raise_run_time_error(error::kOutOfStringSpace);
+  make_room(static_cast<uint16_t>(kHeaderSize + length));
+  release_block(space.owners[owner]);
+  Descriptor& d = space.owners[owner];
+  if (length == 0) return;
+  write_word(space.top, owner);
+  write_word(space.top + 2, length);
+  d.offset = space.top + kHeaderSize;
+  d.length = length;
+  d.has_block = true;
+  space.top = d.offset + length;
+}
+
+uint8_t new_temporary_owner() {
+  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
+    if (!space.owners[owner].in_use) {
+      space.owners[owner] = Descriptor{0, 0, true, false};
+      return owner;
+    }
+  }
+  raise_run_time_error(error::kStringFormulaTooComplex);
+}
+
+uint8_t new_variable_owner() {
+  for (uint8_t owner = kMaxTemporaries; owner < kOwnerCount; ++owner) {
+    if (!space.owners[owner].in_use) {
+      space.owners[owner] = Descriptor{0, 0, true, false};
+      return owner;
+    }
+  }
+  raise_run_time_error(error::kOutOfStringSpace);
+}
+
+void free_owner(uint8_t owner) {
+  release_block(space.owners[owner]);
+  space.owners[owner].in_use = false;
+}
+
+void copy_bytes(uint8_t* to, const uint8_t* from, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+// ---- TextRef ----
+
+TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {}
+TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
+
+const uint8_t* TextRef::bytes() const {
+  if (owner_ == kNoOwner) return reinterpret_cast<const uint8_t*>(literal_);
+  return space.bytes + space.owners[owner_].offset;
+}
+
+uint16_t TextRef::length() const {
+  if (owner_ == kNoOwner) return literal_ == nullptr ? 0 : length_;
+  return space.owners[owner_].length;
+}
+
+// ---- Temporary ----
+
+Temporary::~Temporary() {
+  if (owner_ != kEmpty) free_owner(owner_);
+}
+
+Temporary Temporary::make(uint16_t length) {
+  if (length == 0) return Temporary();
+  const uint8_t owner = new_temporary_owner();
+  Temporary result(owner);
+  allocate(owner, length);
+  return result;
+}
+
+Temporary Temporary::copy_of(TextRef text) {
+  Temporary result = make(text.length());
+  // Making the copy may have compacted the space: read the source now.
+  if (result.length() > 0) {
+    copy_bytes(result.bytes(), text.bytes(), result.length());
+  }
+  return result;
+}
+
+uint8_t* Temporary::bytes() {
+  return space.bytes + space.owners[owner_].offset;
+}
+
+uint16_t Temporary::length() const {
+  return owner_ == kEmpty ? 0 : space.owners[owner_].length;
+}
+
+void Temporary::append(uint8_t byte) {
+  if (owner_ == kEmpty) owner_ = new_temporary_owner();
+  Descriptor& d = space.owners[owner_];
+  if (d.length >= kMaxTextLength) {
+    raise_run_time_error(error::kOutOfStringSpace);
+  }
+  if (!d.has_block) {
+    allocate(owner_, 1);
+    bytes()[0] = byte;
+    return;
+  }
+  const bool newest = d.offset + capacity_of(d) == space.top;
+  if (d.length < capacity_of(d)) {
+    // Room left in the block after a truncation.
+  } else if (newest) {
+    if (!fits(1)) {
+      compact();  // keeps the block the newest
+      if (!fits(1)) raise_run_time_error(error::kOutOfStringSpace);
+    }
+    space.top += 1;
+    write_word(block_start(d) + 2, d.length + 1);
+  } else {
+    // Move the text to the top, where it can grow.
+    const uint16_t length = d.length;
+    make_room(kHeaderSize + length + 1);
+    const uint16_t old_start = block_start(d);
+    write_word(space.top, owner_);
+    write_word(space.top + 2, length + 1);
+    copy_bytes(space.bytes + space.top + kHeaderSize, space.bytes + d.offset,
+               length);
+    write_word(old_start, kFreeBlock);
+    d.offset = space.top + kHeaderSize;
+    space.top = d.offset + length + 1;
+  }
+  space.bytes[d.offset + d.length] = byte;
+  d.length += 1;
+}
+
+void Temporary::truncate(uint16_t length) {
+  if (owner_ == kEmpty || length >= this->length()) return;
+  if (length == 0) {
+    release_block(space.owners[owner_]);
+    return;
+  }
+  space.owners[owner_].length = length;
+}
+
+uint8_t Temporary::take() {
+  const uint8_t owner = owner_;
+  owner_ = kEmpty;
+  return owner;
+}
+
+// ---- TextVariable ----
+
+TextVariable& TextVariable::operator=(Temporary&& temporary) {
+  const ServiceCall call{__builtin_return_address(0)};
+  if (owner_ == kNone) {
+    if (temporary.length() == 0) return *this;
+    owner_ = new_variable_owner();
+  }
+  release_block(space.owners[owner_]);
+  if (temporary.owner_ == Temporary::kEmpty) return *this;
+  // Take the temporary's block over: the descriptor moves, the bytes stay.
+  const uint8_t from = temporary.take();
+  Descriptor& source = space.owners[from];
+  Descriptor& target = space.owners[owner_];
+  target.offset = source.offset;
+  target.length = source.length;
+  target.has_block = source.has_block;
+  if (target.has_block) write_word(block_start(target), owner_);
+  source = Descriptor{0, 0, false, false};
+  return *this;
+}
+
+TextVariable& TextVariable::operator=(Literal literal) {
+  const ServiceCall call{__builtin_return_address(0)};
+  if (owner_ == kNone) {
+    if (literal.length == 0) return *this;
+    owner_ = new_variable_owner();
+  }
+  allocate(owner_, literal.length);
+  if (literal.length > 0) {
+    copy_bytes(space.bytes + space.owners[owner_].offset,
+               reinterpret_cast<const uint8_t*>(literal.chars),
+               literal.length);
+  }
+  return *this;
+}
+
+uint16_t TextVariable::length() const {
+  return owner_ == kNone ? 0 : space.owners[owner_].length;
+}
+
+// ---- Operations ----
+
+bool equal(TextRef a, TextRef b) {
+  const uint16_t length = a.length();
+  if (length != b.length()) return false;
+  const uint8_t* x = a.bytes();
+  const uint8_t* y = b.bytes();
+  for (uint16_t i = 0; i < length; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
+
+int compare(TextRef a, TextRef b) {
+  const uint16_t shorter = a.length() < b.length() ? a.length() : b.length();
+  const uint8_t* x = a.bytes();
+  const uint8_t* y = b.bytes();
+  for (uint16_t i = 0; i < shorter; ++i) {
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  }
+  if (a.length() == b.length()) return 0;
+  return a.length() < b.length() ? -1 : 1;
+}
+
+Temporary left(const TextVariable& text, int16_t count) {
+  const ServiceCall call{__builtin_return_address(0)};
+  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
+  const TextRef source(text);
+  const uint16_t length = static_cast<uint16_t>(count) < source.length()
+                              ? static_cast<uint16_t>(count)
+                              : source.length();
+  Temporary result = Temporary::make(length);
+  if (length > 0) copy_bytes(result.bytes(), source.bytes(), length);
+  return result;
+}
+
+Temporary left(Temporary&& text, int16_t count) {
+  const ServiceCall call{__builtin_return_address(0)};
+  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
+  Temporary result(static_cast<Temporary&&>(text));
+  result.truncate(static_cast<uint16_t>(count));
+  return result;
+}
+
+void reset_text_space() {
+  // Only the bookkeeping: the bytes are unreachable without it.
+  space.top = 0;
+  for (Descriptor& d : space.owners) d = Descriptor{0, 0, false, false};
+}
+
+uint8_t live_temporaries() {
+  uint8_t count = 0;
+  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
+    if (space.owners[owner].in_use) ++count;
+  }
+  return count;
+}
+
+}  // namespace runtime

@@ -1,0 +1,33 @@
+// Text files read item by item. Items are separated by commas and carriage
+// returns; an item that begins with a double quote runs to the closing quote
+// across commas and line ends. Ctrl-Z or the physical end ends the file.
+// Every failure raises its run-time error; nothing is returned as a code.
+#pragma once
+
+#include <stdint.h>
+
+#include "runtime/text.h"
+
+namespace runtime {
+
+// Opens an existing file for reading as file `number` (1 to 255).
+void open_input(TextRef name, int16_t number);
+
+// -1 when nothing is left to read in file `number`, else 0. May read ahead
+// one byte; never consumes one.
+int16_t at_end(int16_t number);
+
+// The next item of file `number`.
+Temporary read_item(int16_t number);
+
+// Closes file `number`; a number that is not open is passed over.
+void close_file(int16_t number);
+
+// Closes every open file. While a run-time error is being reported, a close
+// that fails is passed over, so that one report ends the run.
+void close_all();
+
+// Forgets every file: only for the start of a run.
+void reset_files();
+
+}  // namespace runtime
