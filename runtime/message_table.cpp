@@ -81,18 +81,23 @@ uint16_t word_at(size_t at) {
 }
 
 bool lookup(uint16_t number, Literal& found) {
+  constexpr size_t kEnd = sizeof kMessageTable.bytes;
   size_t at = sizeof kMarker - 1;
-  for (;;) {
+  while (at + 2 <= kEnd) {
     const uint16_t record = word_at(at);
     if (record == kEndOfTable) return false;
-    const char* text = &kMessageTable.bytes[at + 2];
-    const uint16_t length = static_cast<uint16_t>(text_length(text));
+    const size_t text = at + 2;
+    size_t length = 0;
+    while (text + length < kEnd && kMessageTable.bytes[text + length] != '\0') {
+      ++length;
+    }
     if (record == number) {
-      found = Literal(text, length);
+      found = Literal(&kMessageTable.bytes[text], static_cast<uint16_t>(length));
       return true;
     }
-    at += 2 + length + 1;
+    at = text + length + 1;
   }
+  return false;
 }
 
 }  // namespace

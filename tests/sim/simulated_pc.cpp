@@ -1,0 +1,505 @@
+#include "tests/sim/simulated_pc.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+#include "level_check/program.h"
+
+extern "C" const char __executable_start;  // set by the linker
+
+namespace sim {
+namespace {
+
+// Thrown by the process-ending services; caught by run().
+struct ProcessEnded {
+  int code;
+  bool dos1;
+};
+
+constexpr uint16_t kHiddenShape = 0x2707;
+constexpr long kPollsBeforeHung = 200000;
+
+struct OpenFile {
+  std::string path;
+  std::size_t position = 0;
+};
+
+struct State {
+  Machine machine;
+  Result result;
+  std::vector<Cell> cells;
+  uint8_t mode = 3;
+  uint8_t columns = 80;
+  uint8_t rows = 25;
+  uint8_t page = 0;
+  uint8_t bios_row = 0;  // the page's cursor word
+  uint8_t bios_column = 0;
+  uint16_t shape = 0x0607;
+  pc::DisplayLayout layout{};
+  bool layout_set = false;
+  bool in_disk_reset = false;
+  uint16_t last_extended_error = 0;
+  std::map<uint16_t, OpenFile> handles;
+  uint16_t next_handle = 5;
+  std::size_t stdin_position = 0;
+  long empty_polls = 0;
+};
+
+State* state = nullptr;
+
+State& s() {
+  if (state == nullptr) throw std::logic_error("no simulated run under way");
+  return *state;
+}
+
+Cell& cell_at(uint8_t row, uint8_t column) {
+  State& st = s();
+  if (row >= st.rows || column >= st.columns) {
+    throw std::out_of_range("cell outside the screen: row " +
+                            std::to_string(row) + " column " +
+                            std::to_string(column));
+  }
+  return st.cells[static_cast<std::size_t>(row) * st.columns + column];
+}
+
+void blank_all(uint8_t attribute) {
+  for (Cell& c : s().cells) c = Cell{' ', attribute};
+}
+
+void resize_screen(uint8_t columns, uint8_t rows) {
+  State& st = s();
+  st.columns = columns;
+  st.rows = rows;
+  st.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{' ', 0x07});
+}
+
+// The DOS console device: what INT 21h 06h does with the screen.
+void teletype(uint8_t byte) {
+  State& st = s();
+  auto next_row = [&st] {
+    if (st.bios_row + 1 >= st.rows) {
+      for (uint8_t r = 0; r + 1 < st.rows; ++r) {
+        for (uint8_t c = 0; c < st.columns; ++c) {
+          cell_at(r, c) = cell_at(r + 1, c);
+        }
+      }
+      for (uint8_t c = 0; c < st.columns; ++c) {
+        cell_at(st.rows - 1, c) = Cell{' ', 0x07};
+      }
+    } else {
+      ++st.bios_row;
+    }
+  };
+  switch (byte) {
+    case 0x0D:
+      st.bios_column = 0;
+      return;
+    case 0x0A:
+      next_row();
+      return;
+    case 0x07:
+      return;
+    default:
+      if (st.bios_column >= st.columns) {
+        st.bios_column = 0;
+        next_row();
+      }
+      cell_at(st.bios_row, st.bios_column).character = byte;
+      if (++st.bios_column >= st.columns) {
+        st.bios_column = 0;
+        next_row();
+      }
+  }
+}
+
+std::string tail_area(const Machine& m) {
+  if (m.raw_tail_area) {
+    std::string area = *m.raw_tail_area;
+    area.resize(127, '\0');
+    return area;
+  }
+  std::string area = m.tail.substr(0, 126) + "\r";
+  area.resize(127, '\0');
+  return area;
+}
+
+pc::Keystroke next_key() {
+  State& st = s();
+  if (st.machine.typed_ahead.empty() && !st.machine.pressed_later.empty()) {
+    st.machine.typed_ahead.push_back(st.machine.pressed_later.front());
+    st.machine.pressed_later.pop_front();
+  }
+  if (st.machine.typed_ahead.empty()) {
+    throw std::runtime_error("the program waits for a key that never comes");
+  }
+  const pc::Keystroke key = st.machine.typed_ahead.front();
+  st.machine.typed_ahead.pop_front();
+  return key;
+}
+
+void finish(Result& r) {
+  State& st = s();
+  r.mode = st.mode;
+  r.columns = st.columns;
+  r.rows = st.rows;
+  r.cells = st.cells;
+  r.cursor_row = st.bios_row;
+  r.cursor_column = st.bios_column;
+  r.cursor_shape = st.shape;
+  r.break_checking = st.machine.break_checking;
+  r.layout = st.layout;
+  for (const auto& [handle, file] : st.handles) r.open_handles.push_back(handle);
+  r.keys_left =
+      st.machine.typed_ahead.size() + st.machine.pressed_later.size();
+  r.stdin_bytes_left = st.machine.stdin_bytes.size() - st.stdin_position;
+}
+
+pc::DosStatus status_of(const Fault& fault) {
+  pc::DosStatus status;
+  if (fault.critical) {
+    status.critical = true;
+    status.critical_error = *fault.critical;
+    if (s().machine.dos_version.major < 3) {
+      status.critical_error.extended_error = 0;
+    }
+  } else {
+    status.error = fault.dos_error;
+  }
+  s().last_extended_error = fault.extended_error;
+  return status;
+}
+
+}  // namespace
+
+std::string Result::row_text(int row) const {
+  std::string text;
+  for (int c = 0; c < columns; ++c) {
+    text += static_cast<char>(
+        cells[static_cast<std::size_t>(row - 1) * columns + c].character);
+  }
+  return text;
+}
+
+bool Result::all_attributes_are(uint8_t attribute) const {
+  return std::all_of(cells.begin(), cells.end(), [attribute](const Cell& c) {
+    return c.attribute == attribute;
+  });
+}
+
+Result run(const Machine& machine, const std::function<void()>& program) {
+  State st;
+  st.machine = machine;
+  st.mode = machine.mode;
+  st.page = machine.page;
+  st.bios_row = machine.cursor_row;
+  st.bios_column = machine.cursor_column;
+  st.shape = machine.cursor_shape;
+  state = &st;
+  resize_screen(machine.columns, machine.rows);
+  for (std::size_t i = 0; i < machine.initial_cells.size() && i < st.cells.size();
+       ++i) {
+    st.cells[i] = Cell{machine.initial_cells[i].first,
+                       machine.initial_cells[i].second};
+  }
+  try {
+    if (program) {
+      program();
+    } else {
+      level_check::run_moltvane();
+    }
+    state = nullptr;
+    throw std::logic_error("the program returned instead of ending the run");
+  } catch (const ProcessEnded& ended) {
+    st.result.exit_code = ended.code;
+    st.result.ended_through_dos1 = ended.dos1;
+  } catch (...) {
+    state = nullptr;
+    throw;
+  }
+  finish(st.result);
+  state = nullptr;
+  return st.result;
+}
+
+Machine machine_with_caller_file(const std::string& bytes,
+                                 const std::string& tail) {
+  Machine m;
+  m.files["C:\\USERINFO.DAT"].bytes = bytes;
+  m.tail = tail;
+  m.stdin_device = kNulDevice;
+  return m;
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace sim
+
+// ---------------------------------------------------------------------------
+// The machine interface, served by the simulated PC.
+// ---------------------------------------------------------------------------
+namespace pc {
+
+using sim::s;
+
+DosVersion dos_version() { return s().machine.dos_version; }
+
+uint8_t command_tail_byte(uint8_t index) {
+  if (index > 126) throw std::out_of_range("read past the command-tail area");
+  return static_cast<uint8_t>(sim::tail_area(s().machine)[index]);
+}
+
+bool break_checking() { return s().machine.break_checking; }
+void set_break_checking(bool on) { s().machine.break_checking = on; }
+
+void install_critical_error_handler() {
+  s().result.critical_handler_installed = true;
+  s().result.critical_handler_ever_installed = true;
+}
+void restore_critical_error_handler() {
+  s().result.critical_handler_installed = false;
+}
+
+void terminate(uint8_t code) { throw sim::ProcessEnded{code, false}; }
+void terminate_dos1() { throw sim::ProcessEnded{0, true}; }
+
+CodePlace code_place(const void* return_address) {
+  const auto offset = static_cast<uint32_t>(
+      reinterpret_cast<uintptr_t>(return_address) -
+      reinterpret_cast<uintptr_t>(&__executable_start));
+  const CodePlace place{static_cast<uint16_t>(offset >> 16),
+                        static_cast<uint16_t>(offset & 0xFFFF)};
+  s().result.last_place = place;
+  return place;
+}
+
+bool device_information(uint16_t handle, uint16_t& info) {
+  if (s().machine.device_information_fails) return false;
+  if (handle == 0) info = s().machine.stdin_device;
+  else if (handle == 1) info = s().machine.stdout_device;
+  else throw std::logic_error("device information of another handle");
+  return true;
+}
+
+void write_stdout_byte(uint8_t byte) {
+  if (s().machine.stdout_device == sim::kConsoleDevice) {
+    throw std::logic_error("handle 1 written while it is the console");
+  }
+  s().result.stdout_bytes += static_cast<char>(byte);
+}
+
+void console_out_byte(uint8_t byte) {
+  if (byte == 0xFF) throw std::logic_error("FFh through the console output");
+  if (s().machine.stdout_device == sim::kConsoleDevice) {
+    sim::teletype(byte);
+  } else {
+    s().result.stdout_bytes += static_cast<char>(byte);
+  }
+}
+
+void flush_and_wait_key() {
+  s().machine.typed_ahead.clear();
+  if (s().machine.pressed_later.empty()) {
+    throw std::runtime_error("the program waits for a key that never comes");
+  }
+  s().machine.pressed_later.pop_front();
+}
+
+int16_t read_stdin_byte() {
+  sim::State& st = s();
+  if (st.machine.stdin_device == sim::kConsoleDevice) {
+    throw std::logic_error("standard input read while it is the console");
+  }
+  if (st.stdin_position >= st.machine.stdin_bytes.size()) return -1;
+  return static_cast<uint8_t>(st.machine.stdin_bytes[st.stdin_position++]);
+}
+
+uint8_t current_drive() { return s().machine.current_drive; }
+
+DosStatus current_directory(uint8_t drive, char directory[64]) {
+  const auto found = s().machine.directories.find(drive);
+  if (found == s().machine.directories.end()) {
+    DosStatus status;
+    status.error = 0x0F;
+    return status;
+  }
+  const std::string& text = found->second;
+  const std::size_t length = std::min<std::size_t>(text.size(), 63);
+  std::copy_n(text.begin(), length, directory);
+  directory[length] = '\0';
+  return DosStatus{};
+}
+
+DosStatus open_for_reading(const char* path, uint16_t& handle) {
+  sim::State& st = s();
+  st.result.opened_paths.push_back(path);
+  const auto found = st.machine.files.find(path);
+  if (found == st.machine.files.end()) {
+    DosStatus status;
+    status.error = st.machine.missing_file_error;
+    return status;
+  }
+  const sim::Fault& fault = found->second.open;
+  if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
+  handle = st.next_handle++;
+  st.handles[handle] = sim::OpenFile{path, 0};
+  return DosStatus{};
+}
+
+DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
+               uint16_t& got) {
+  sim::State& st = s();
+  const auto open = st.handles.find(handle);
+  if (open == st.handles.end()) throw std::logic_error("read of a closed handle");
+  const sim::SimFile& file = st.machine.files.at(open->second.path);
+  const std::size_t position = open->second.position;
+  if (file.read_fails_at != std::string::npos &&
+      position + count > file.read_fails_at) {
+    return sim::status_of(file.read);
+  }
+  const std::size_t available =
+      position < file.bytes.size() ? file.bytes.size() - position : 0;
+  got = static_cast<uint16_t>(std::min<std::size_t>(count, available));
+  std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), got,
+              buffer);
+  open->second.position += got;
+  return DosStatus{};
+}
+
+DosStatus close(uint16_t handle) {
+  sim::State& st = s();
+  const auto open = st.handles.find(handle);
+  if (open == st.handles.end()) {
+    DosStatus status;
+    status.error = 6;  // invalid handle
+    return status;
+  }
+  const sim::Fault fault = st.machine.files.at(open->second.path).close;
+  st.handles.erase(open);  // closed even when DOS reports a failure
+  if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
+  return DosStatus{};
+}
+
+uint16_t extended_error() {
+  if (s().machine.dos_version.major < 3) {
+    throw std::logic_error("extended error asked under DOS 2");
+  }
+  return s().last_extended_error;
+}
+
+void disk_reset() {
+  ++s().result.disk_resets;
+  // A critical error here is answered with "ignore": nothing follows.
+}
+
+VideoMode video_mode() {
+  return VideoMode{s().mode, s().columns, s().page};
+}
+
+uint8_t video_rows() { return s().rows; }
+
+AdapterInfo adapter_info() {
+  return AdapterInfo{s().machine.adapter, s().machine.color_200_line};
+}
+
+Cursor cursor(uint8_t page) {
+  if (page != s().page) throw std::logic_error("cursor of another page");
+  return Cursor{s().bios_row, s().bios_column, s().shape};
+}
+
+void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
+  if (page != s().page) throw std::logic_error("cursor set on another page");
+  ++s().result.cursor_position_sets;
+  s().bios_row = row;
+  s().bios_column = column;
+}
+
+void set_cursor_shape(uint16_t shape) {
+  ++s().result.cursor_shape_sets;
+  s().shape = shape;
+}
+
+void set_display_layout(const DisplayLayout& layout) {
+  s().layout = layout;
+  s().layout_set = true;
+}
+
+void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
+                 uint16_t count, uint8_t attribute) {
+  sim::State& st = s();
+  if (!st.layout_set) throw std::logic_error("cells stored before a layout");
+  if (st.layout.columns != st.columns || st.layout.rows != st.rows) {
+    throw std::logic_error("layout does not match the display");
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    sim::cell_at(row, static_cast<uint8_t>(column + i)) =
+        sim::Cell{chars[i], attribute};
+  }
+  st.bios_row = row;
+  st.bios_column = static_cast<uint8_t>(column + count);
+}
+
+void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+               uint8_t lines, uint8_t attribute) {
+  for (uint8_t r = top; r <= bottom; ++r) {
+    for (uint8_t c = left; c <= right; ++c) {
+      if (lines == 0 || r == bottom) {
+        sim::cell_at(r, c) = sim::Cell{' ', attribute};
+      } else {
+        sim::cell_at(r, c) = sim::cell_at(static_cast<uint8_t>(r + 1), c);
+      }
+    }
+  }
+}
+
+void select_400_scan_lines() {}
+
+void set_video_mode(uint8_t mode) {
+  sim::State& st = s();
+  ++st.result.mode_sets;
+  st.mode = mode;
+  st.page = 0;
+  const uint8_t columns = mode <= 1 ? 40 : 80;
+  sim::resize_screen(columns, 25);
+  sim::blank_all(0x07);
+  st.bios_row = 0;
+  st.bios_column = 0;
+  st.shape = mode == 7 ? 0x0B0C : 0x0607;
+  st.layout_set = false;
+}
+
+void set_palette(const uint8_t registers_and_border[17]) {
+  ++s().result.palette_loads;
+  s().result.last_palette.assign(registers_and_border,
+                                 registers_and_border + 17);
+}
+
+bool key_waiting(bool enhanced) {
+  sim::State& st = s();
+  st.result.used_enhanced_keyboard = enhanced;
+  if (st.machine.typed_ahead.empty() && !st.machine.pressed_later.empty()) {
+    st.machine.typed_ahead.push_back(st.machine.pressed_later.front());
+    st.machine.pressed_later.pop_front();
+  }
+  if (st.machine.typed_ahead.empty()) {
+    if (++st.empty_polls > sim::kPollsBeforeHung) {
+      throw std::runtime_error("the program waits for a key that never comes");
+    }
+    return false;
+  }
+  return true;
+}
+
+Keystroke read_key(bool enhanced) {
+  s().result.used_enhanced_keyboard = enhanced;
+  return sim::next_key();
+}
+
+uint8_t machine_model() { return s().machine.model_byte; }
+uint8_t keyboard_status_byte() { return s().machine.keyboard_status; }
+
+}  // namespace pc

@@ -1,0 +1,136 @@
+// A simulated PC behind platform/pc.h: the tests set up a machine (screen,
+// handles, DOS version, files and their faults, keys), run the program on
+// it, and read what the run left: exit code, every screen cell, the cursor,
+// the bytes on standard output and the handles still open.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace sim {
+
+// Device information words as DOS reports them.
+constexpr uint16_t kConsoleDevice = 0x80D3;
+constexpr uint16_t kNulDevice = 0x8084;
+constexpr uint16_t kSerialDevice = 0x80C0;
+constexpr uint16_t kDiskFile = 0x0002;
+
+struct Fault {
+  uint16_t dos_error = 0;  // returned with carry set
+  uint16_t extended_error = 0;
+  std::optional<pc::CriticalError> critical;  // the call is abandoned
+};
+
+struct SimFile {
+  std::string bytes;
+  Fault open;
+  Fault close;
+  // A read that would reach past `read_fails_at` bytes fails with `read`.
+  std::size_t read_fails_at = std::string::npos;
+  Fault read;
+};
+
+struct Machine {
+  // Display.
+  uint8_t mode = 3;
+  uint8_t columns = 80;
+  uint8_t rows = 25;
+  uint8_t page = 0;
+  pc::Adapter adapter = pc::Adapter::Vga;
+  bool color_200_line = false;
+  uint8_t cursor_row = 0;
+  uint8_t cursor_column = 0;
+  uint16_t cursor_shape = 0x0607;
+  // Cells at the start, row by row; blank with 07h when empty.
+  std::vector<std::pair<uint8_t, uint8_t>> initial_cells;
+
+  // Handles 1 and 0.
+  uint16_t stdout_device = kConsoleDevice;
+  uint16_t stdin_device = kConsoleDevice;
+  bool device_information_fails = false;
+  std::string stdin_bytes;
+
+  // DOS.
+  pc::DosVersion dos_version{6, 22};
+  bool break_checking = false;
+  uint8_t current_drive = 2;  // C:
+  std::map<uint8_t, std::string> directories{{3, ""}};  // 1 = A:, 3 = C:
+  std::map<std::string, SimFile> files;  // by full path, "C:\\USERINFO.DAT"
+  // An open of a path not in `files` fails with this DOS error.
+  uint16_t missing_file_error = 2;
+  // A critical error raised by the disk reset itself.
+  std::optional<pc::CriticalError> critical_on_disk_reset;
+
+  // Command tail text as DOS stores it (a leading blank for an argument);
+  // the carriage return is added. `raw_tail_area`, when set, is used as
+  // the 127 bytes instead.
+  std::string tail;
+  std::optional<std::string> raw_tail_area;
+
+  // Keyboard: keys already in the BIOS buffer, and keys pressed later, one
+  // each time the program looks for a key and finds the buffer empty.
+  std::deque<pc::Keystroke> typed_ahead;
+  std::deque<pc::Keystroke> pressed_later;
+  uint8_t model_byte = 0xFC;
+  uint8_t keyboard_status = 0x10;
+};
+
+struct Cell {
+  uint8_t character;
+  uint8_t attribute;
+};
+
+struct Result {
+  int exit_code = -1;
+  bool ended_through_dos1 = false;
+  uint8_t mode = 0;
+  uint8_t columns = 0;
+  uint8_t rows = 0;
+  std::vector<Cell> cells;  // rows x columns
+  uint8_t cursor_row = 0;   // 0-based, of the active page
+  uint8_t cursor_column = 0;
+  uint16_t cursor_shape = 0;
+  std::string stdout_bytes;
+  std::vector<uint16_t> open_handles;
+  std::vector<std::string> opened_paths;
+  bool break_checking = false;
+  bool critical_handler_installed = false;
+  bool critical_handler_ever_installed = false;
+  int disk_resets = 0;
+  int mode_sets = 0;
+  int cursor_shape_sets = 0;
+  int cursor_position_sets = 0;
+  int palette_loads = 0;
+  std::vector<uint8_t> last_palette;
+  pc::DisplayLayout layout{};
+  bool used_enhanced_keyboard = false;
+  std::size_t keys_left = 0;
+  std::size_t stdin_bytes_left = 0;
+  pc::CodePlace last_place{};
+
+  // The text of row `row` (1-based), trailing blanks kept.
+  std::string row_text(int row) const;
+  // Every cell of the screen has attribute `attribute`.
+  bool all_attributes_are(uint8_t attribute) const;
+};
+
+// Runs `program` (the whole program by default) on `machine` until it ends
+// the process. Throws std::runtime_error when the program waits for a key
+// that never comes.
+Result run(const Machine& machine, const std::function<void()>& program = {});
+
+// A machine with USERINFO.DAT in C:\ holding `bytes` and the given tail.
+Machine machine_with_caller_file(const std::string& bytes,
+                                 const std::string& tail);
+
+// Lines ended by CR LF.
+std::string crlf_lines(const std::vector<std::string>& lines);
+
+}  // namespace sim
