@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every test:
+# the simulator and Linux tests (ctest) and the DOS program under DOSBox.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install_packages.sh g++ cmake ninja-build libgtest-dev tmux dosbox \
+  python3
+
+cmake --preset host
+cmake --build --preset host
+cmake --preset dos
+cmake --build --preset dos
+
+ctest --preset host
+tests/dosbox/run_dosbox_tests.sh
