@@ -1,0 +1,36 @@
+// One call of the BIOS video service (INT 10h) with AX, BX, CX and DX.
+// Some BIOSes change BP, ES, SI or DI (function 1130h always changes ES and
+// BP), so every call keeps them.
+#pragma once
+
+#include <stdint.h>
+
+namespace dos {
+
+struct VideoRegisters {
+  uint16_t ax;
+  uint16_t bx;
+  uint16_t cx;
+  uint16_t dx;
+};
+
+inline VideoRegisters bios_video(VideoRegisters r) {
+  asm volatile(
+      "pushw %%bp\n\t"
+      "pushw %%es\n\t"
+      "int $0x10\n\t"
+      "popw %%es\n\t"
+      "popw %%bp"
+      : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+      :
+      : "si", "di", "memory", "cc");
+  return r;
+}
+
+inline uint8_t low(uint16_t word) { return static_cast<uint8_t>(word); }
+inline uint8_t high(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+inline uint16_t word(uint8_t high_byte, uint8_t low_byte) {
+  return static_cast<uint16_t>(high_byte << 8 | low_byte);
+}
+
+}  // namespace dos

@@ -1,0 +1,39 @@
+/* Lays out a .COM program: one 64 KB segment, the image loaded at 0100h
+   behind the program segment prefix, start-up code first, then code,
+   constants and data; .bss and the stack follow the image in memory. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+STACK_SIZE = 0x1800;
+
+SECTIONS
+{
+  . = 0x100;
+  .text : { KEEP(*(.startup)) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) *(.data.rel.ro .data.rel.ro.*) }
+  .data : { *(.data .data.*) }
+
+  /* No start-up code of ours runs constructors: a global that needs one
+     must fail the build instead of staying unconstructed. */
+  .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
+  ASSERT(SIZEOF(.init_array) == 0,
+         "a global needs a constructor: make it constinit")
+
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    . = ALIGN(2);
+    __bss_end = .;
+  }
+
+  /* The program segment prefix, read through DS. */
+  program_segment_prefix = 0;
+
+  /* Paragraphs from the segment start that the program needs in memory. */
+  __memory_paragraphs = (__bss_end + STACK_SIZE + 15) / 16;
+  ASSERT(__bss_end + STACK_SIZE <= 0x10000,
+         "code, data, .bss and the stack do not fit in 64 KB")
+
+  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+}

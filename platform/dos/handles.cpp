@@ -1,0 +1,49 @@
+// Standard input and output through DOS: device information, one byte out
+// or in, direct console output and the flush-and-wait key.
+#include <stdint.h>
+
+#include "platform/pc.h"
+
+namespace pc {
+
+bool device_information(uint16_t handle, uint16_t& info) {
+  uint16_t ax = 0x4400;
+  uint16_t dx;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(carry) : "b"(handle));
+  if (carry) return false;
+  info = dx;
+  return true;
+}
+
+void write_stdout_byte(uint8_t byte) {
+  uint16_t ax = 0x4000;
+  asm volatile("int $0x21"
+               : "+a"(ax)
+               : "b"(uint16_t{1}), "c"(uint16_t{1}), "d"(&byte)
+               : "memory", "cc");
+}
+
+void console_out_byte(uint8_t byte) {
+  uint16_t ax = 0x0600;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t{byte}) : "cc");
+}
+
+void flush_and_wait_key() {
+  uint16_t ax = 0x0C07;
+  asm volatile("int $0x21" : "+a"(ax) : : "cc");
+}
+
+int16_t read_stdin_byte() {
+  uint8_t byte = 0;
+  uint16_t ax = 0x3F00;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(uint16_t{0}), "c"(uint16_t{1}), "d"(&byte)
+               : "memory");
+  if (!carry && ax == 0) return -1;
+  return byte;
+}
+
+}  // namespace pc
