@@ -1,0 +1,273 @@
+#include "platform/posix/display.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/posix/terminal.h"
+
+namespace posix {
+namespace {
+
+constexpr uint8_t kBlank = ' ';
+constexpr uint8_t kNormalAttribute = 0x07;
+constexpr uint16_t kStartupShape = 0x0607;
+
+struct Cell {
+  uint8_t character = kBlank;
+  uint8_t attribute = kNormalAttribute;
+};
+
+struct Display {
+  int rows = 25;
+  int columns = 80;
+  std::vector<Cell> cells = std::vector<Cell>(25 * 80);
+  // The page's cursor position word, which stored cells move.
+  int word_row = 0;
+  int word_column = 0;
+  // The display's own cursor, which only cursor services and the teletype
+  // move.
+  int cursor_row = 0;
+  int cursor_column = 0;
+  bool cursor_hidden = false;
+};
+Display display;
+
+Cell& cell(int row, int column) {
+  return display.cells[static_cast<size_t>(row * display.columns + column)];
+}
+
+bool drawing() { return screen_fd() >= 0; }
+
+int visible_rows() { return std::min(display.rows, terminal_rows()); }
+int visible_columns() { return std::min(display.columns, terminal_columns()); }
+
+// Draws the cells of `row` from `left` to `right` as the grid holds them.
+void draw_span(int row, int left, int right) {
+  if (!drawing() || row >= visible_rows()) return;
+  right = std::min(right, visible_columns() - 1);
+  if (left > right) return;
+  vt::move_to(row, left);
+  for (int column = left; column <= right; ++column) {
+    const Cell& drawn = cell(row, column);
+    vt::set_attribute(drawn.attribute);
+    vt::put_glyph(drawn.character);
+  }
+}
+
+void draw_blank(int top, int left, int bottom, int right, uint8_t attribute) {
+  if (!drawing()) return;
+  bottom = std::min(bottom, visible_rows() - 1);
+  const int last_column = visible_columns() - 1;
+  // Columns right of the grid are never drawn and stay blank, so a span
+  // that reaches the grid's or the terminal's edge is erased to the end.
+  const bool to_line_end = right >= last_column || right == display.columns - 1;
+  right = std::min(right, last_column);
+  if (left > right) return;
+  vt::set_attribute(attribute);
+  for (int row = top; row <= bottom; ++row) {
+    vt::move_to(row, left);
+    if (to_line_end) {
+      vt::erase_to_line_end();
+    } else {
+      for (int column = left; column <= right; ++column) vt::put_glyph(kBlank);
+    }
+  }
+}
+
+void draw_scroll(int top, int left, int bottom, int right, int lines,
+                 uint8_t attribute) {
+  if (!drawing()) return;
+  const int last_visible = std::min(bottom, visible_rows() - 1);
+  if (top > last_visible) return;
+  const bool whole_rows = left == 0 && (right == display.columns - 1 ||
+                                        right >= terminal_columns() - 1);
+  if (!whole_rows || top == last_visible) {
+    for (int row = top; row <= last_visible; ++row) draw_span(row, left, right);
+    return;
+  }
+  vt::set_scroll_region(top, last_visible);
+  vt::set_attribute(attribute);
+  vt::move_to(last_visible, 0);
+  for (int i = 0; i < lines; ++i) vt::index_down();
+  // Rows that came up from below the terminal's last row are drawn anew.
+  if (bottom > last_visible) {
+    for (int row = std::max(top, last_visible - lines + 1); row <= last_visible;
+         ++row) {
+      draw_span(row, left, right);
+    }
+  }
+}
+
+// After every service: a visible cursor stands at the display's cursor, and
+// the output goes out.
+void finish_drawing() {
+  if (!drawing()) return;
+  const int row = std::min(display.cursor_row, terminal_rows() - 1);
+  const int column = std::min(display.cursor_column, terminal_columns() - 1);
+  vt::set_resting_cursor(row, column);
+  if (!display.cursor_hidden) vt::move_to(row, column);
+  flush_terminal();
+}
+
+void resize(int rows, int columns) {
+  if (rows == display.rows && columns == display.columns) return;
+  display.rows = rows;
+  display.columns = columns;
+  display.cells.assign(static_cast<size_t>(rows * columns), Cell{});
+}
+
+void line_feed(int& row) {
+  if (row < display.rows - 1) {
+    ++row;
+  } else {
+    pc::scroll_up(0, 0, static_cast<uint8_t>(display.rows - 1), 0xFF, 1,
+                  kNormalAttribute);
+  }
+}
+
+}  // namespace
+
+void teletype(uint8_t byte) {
+  int row = display.word_row;
+  int column = display.word_column;
+  if (column >= display.columns) {
+    column = 0;
+    line_feed(row);
+  }
+  switch (byte) {
+    case 0x07:
+      vt::bell();
+      break;
+    case 0x08:
+      if (column > 0) --column;
+      break;
+    case 0x0A:
+      line_feed(row);
+      break;
+    case 0x0D:
+      column = 0;
+      break;
+    default:
+      cell(row, column).character = byte;
+      draw_span(row, column, column);
+      if (++column == display.columns) {
+        column = 0;
+        line_feed(row);
+      }
+      break;
+  }
+  display.word_row = display.cursor_row = row;
+  display.word_column = display.cursor_column = column;
+  finish_drawing();
+}
+
+}  // namespace posix
+
+namespace pc {
+
+using posix::display;
+
+VideoMode video_mode() {
+  const int columns = std::min(posix::terminal_columns(), 255);
+  return VideoMode{
+      .mode = columns == 40 ? uint8_t{1} : uint8_t{3},
+      .columns = static_cast<uint8_t>(columns),
+      .page = 0,
+  };
+}
+
+uint8_t video_rows() {
+  return static_cast<uint8_t>(std::min(posix::terminal_rows(), 255));
+}
+
+AdapterInfo adapter_info() {
+  return AdapterInfo{.adapter = Adapter::Vga, .color_200_line = false};
+}
+
+// Where the cursor stood before the run is not asked of the terminal: the
+// top left corner, in the usual shape.
+Cursor cursor(uint8_t) {
+  return Cursor{.row = 0, .column = 0, .shape = posix::kStartupShape};
+}
+
+void set_cursor_position(uint8_t, uint8_t row, uint8_t column) {
+  display.word_row = display.cursor_row = row;
+  display.word_column = display.cursor_column = column;
+  posix::finish_drawing();
+}
+
+void set_cursor_shape(uint16_t shape) {
+  // Bit 5 of the start line switches the cursor off (2707h hides it).
+  display.cursor_hidden = (shape & 0x2000) != 0;
+  if (posix::drawing()) {
+    if (!display.cursor_hidden) {
+      posix::vt::move_to(
+          std::min(display.cursor_row, posix::terminal_rows() - 1),
+          std::min(display.cursor_column, posix::terminal_columns() - 1));
+    }
+    posix::vt::set_cursor_visible(!display.cursor_hidden);
+  }
+  posix::finish_drawing();
+}
+
+void set_display_layout(const DisplayLayout& layout) {
+  posix::resize(layout.rows, layout.columns);
+}
+
+void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
+                 uint16_t count, uint8_t attribute) {
+  if (row >= display.rows || column >= display.columns) return;
+  const int stored = std::min<int>(count, display.columns - column);
+  for (int i = 0; i < stored; ++i) {
+    posix::cell(row, column + i) = {chars[i], attribute};
+  }
+  posix::draw_span(row, column, column + stored - 1);
+  display.word_row = row;
+  display.word_column = column + count;
+  posix::finish_drawing();
+}
+
+void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+               uint8_t lines, uint8_t attribute) {
+  const int last_row = std::min<int>(bottom, display.rows - 1);
+  const int last_column = std::min<int>(right, display.columns - 1);
+  if (top > last_row || left > last_column) return;
+  const int height = last_row - top + 1;
+  const int moved = lines == 0 || lines >= height ? 0 : lines;
+  for (int row = top; row <= last_row; ++row) {
+    for (int column = left; column <= last_column; ++column) {
+      posix::cell(row, column) = row + moved <= last_row && moved > 0
+                                     ? posix::cell(row + moved, column)
+                                     : posix::Cell{posix::kBlank, attribute};
+    }
+  }
+  if (moved == 0) {
+    posix::draw_blank(top, left, last_row, last_column, attribute);
+  } else {
+    posix::draw_scroll(top, left, last_row, last_column, moved, attribute);
+  }
+  posix::finish_drawing();
+}
+
+// A terminal has no scan lines and no palette.
+void select_400_scan_lines() {}
+void set_palette(const uint8_t[17]) {}
+
+void set_video_mode(uint8_t mode) {
+  const int columns = mode <= 1 ? 40 : 80;
+  display.rows = 0;  // a mode set always blanks the grid
+  posix::resize(25, columns);
+  display.word_row = display.cursor_row = 0;
+  display.word_column = display.cursor_column = 0;
+  display.cursor_hidden = false;
+  if (posix::drawing()) {
+    posix::vt::reset_scroll_region();
+    posix::vt::set_attribute(posix::kNormalAttribute);
+    posix::vt::erase_display();
+    posix::vt::set_cursor_visible(true);
+  }
+  posix::finish_drawing();
+}
+
+}  // namespace pc

@@ -1,0 +1,16 @@
+// The PC text display on a terminal: a grid of cells like display memory,
+// of the size the runtime chose, drawn on the terminal as far as the
+// terminal reaches. The pc:: video functions are implemented in display.cpp.
+#pragma once
+
+#include <stdint.h>
+
+namespace posix {
+
+// The BIOS teletype, as the DOS console device uses it for output to the
+// screen: writes `byte` at the cursor (bell, backspace, carriage return and
+// line feed act), wraps at the right edge and scrolls the whole screen
+// below the last row.
+void teletype(uint8_t byte);
+
+}  // namespace posix

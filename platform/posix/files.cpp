@@ -1,0 +1,212 @@
+// DOS file services on POSIX files. Drive C: is the process's current
+// directory; names are found whatever their case on disk; only regular
+// files are opened, read-only.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/posix/dos_failures.h"
+#include "platform/posix/dos_name_match.h"
+
+namespace posix {
+namespace {
+
+constexpr uint8_t kDriveC = 2;  // 0 is A:
+constexpr uint16_t kPathNotFound = 0x03;
+constexpr uint16_t kInvalidDrive = 0x0F;
+
+uint16_t last_extended_error = 0;
+
+pc::DosStatus failed(const DosFailure& failure) {
+  last_extended_error = failure.extended_error;
+  return failure.status;
+}
+
+pc::DosStatus failed_with_errno(FileStep step) {
+  return failed(dos_failure_for_errno(errno, step));
+}
+
+pc::DosStatus failed_with_code(uint16_t code) {
+  DosFailure failure{};
+  failure.status.error = code;
+  failure.extended_error = code;
+  return failed(failure);
+}
+
+std::vector<std::string> directory_entries(int directory) {
+  std::vector<std::string> entries;
+  const int listing =
+      ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return entries;
+  DIR* stream = ::fdopendir(listing);
+  if (stream == nullptr) {
+    ::close(listing);
+    return entries;
+  }
+  while (const dirent* entry = ::readdir(stream))
+    entries.emplace_back(entry->d_name);
+  ::closedir(stream);
+  return entries;
+}
+
+// The name on disk in `directory` for the DOS name `wanted`, or nothing.
+std::optional<std::string> name_on_disk(int directory,
+                                        const std::string& wanted) {
+  struct stat found;
+  if (::fstatat(directory, wanted.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    return wanted;
+  }
+  return match_dos_name(wanted, directory_entries(directory));
+}
+
+// The components of a full DOS path on drive C:, with "." and ".." resolved;
+// nothing for another drive or a path that is not full.
+std::optional<std::vector<std::string>> path_components(std::string_view path) {
+  if (path.size() < 3 || path[1] != ':' ||
+      (path[2] != '\\' && path[2] != '/')) {
+    return std::nullopt;
+  }
+  if (path[0] != 'C' && path[0] != 'c') return std::nullopt;
+  std::vector<std::string> components;
+  std::string component;
+  for (size_t i = 3; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '\\' && path[i] != '/') {
+      component += path[i];
+      continue;
+    }
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    component.clear();
+  }
+  if (components.empty()) return std::nullopt;
+  return components;
+}
+
+class Directory {
+ public:
+  Directory() = default;
+  ~Directory() {
+    if (fd_ != AT_FDCWD) ::close(fd_);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  int fd() const { return fd_; }
+  // Steps into the subdirectory `name`; false with errno set when it fails.
+  bool enter(const std::string& name) {
+    const int next =
+        ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) return false;
+    if (fd_ != AT_FDCWD) ::close(fd_);
+    fd_ = next;
+    return true;
+  }
+
+ private:
+  int fd_ = AT_FDCWD;
+};
+
+// Whether another process holds a lock on the file that forbids reading.
+bool write_locked_by_another_process(int fd) {
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // the whole file
+  return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+}  // namespace
+}  // namespace posix
+
+namespace pc {
+
+uint8_t current_drive() { return posix::kDriveC; }
+
+DosStatus current_directory(uint8_t drive, char directory[64]) {
+  // 0 is the current drive, 3 is C:.
+  if (drive != 0 && drive != posix::kDriveC + 1) {
+    return posix::failed_with_code(posix::kInvalidDrive);
+  }
+  directory[0] = '\0';
+  return DosStatus{};
+}
+
+DosStatus open_for_reading(const char* path, uint16_t& handle) {
+  using namespace posix;
+  const auto components = path_components(path);
+  if (!components) return failed_with_code(kPathNotFound);
+
+  Directory directory;
+  for (size_t i = 0; i + 1 < components->size(); ++i) {
+    const auto name = name_on_disk(directory.fd(), (*components)[i]);
+    if (!name) return failed_with_code(kPathNotFound);
+    if (!directory.enter(*name)) {
+      return errno == ENOENT || errno == ENOTDIR
+                 ? failed_with_code(kPathNotFound)
+                 : failed_with_errno(FileStep::Open);
+    }
+  }
+  const auto name = name_on_disk(directory.fd(), components->back());
+  if (!name) return failed(dos_failure_for_errno(ENOENT, FileStep::Open));
+
+  // Looked at before opening, so that no device is ever opened.
+  struct stat found;
+  if (::fstatat(directory.fd(), name->c_str(), &found, 0) != 0) {
+    return failed_with_errno(FileStep::Open);
+  }
+  if (!S_ISREG(found.st_mode)) return failed(not_a_regular_file());
+
+  // Non-blocking, so that a FIFO put in the file's place meanwhile cannot
+  // hold the open up.
+  const int fd = ::openat(directory.fd(), name->c_str(),
+                          O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failed_with_errno(FileStep::Open);
+  if (::fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
+    ::close(fd);
+    return failed(not_a_regular_file());
+  }
+  if (write_locked_by_another_process(fd)) {
+    ::close(fd);
+    return failed(sharing_violation());
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle = static_cast<uint16_t>(fd);
+  return DosStatus{};
+}
+
+DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
+               uint16_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t length = ::read(handle, buffer, count);
+    if (length >= 0) {
+      got = static_cast<uint16_t>(length);
+      return DosStatus{};
+    }
+    if (errno != EINTR) return posix::failed_with_errno(posix::FileStep::Read);
+  }
+}
+
+DosStatus close(uint16_t handle) {
+  // On Linux the descriptor is released even when close reports EINTR.
+  if (::close(handle) == 0 || errno == EINTR) return DosStatus{};
+  return posix::failed_with_errno(posix::FileStep::Close);
+}
+
+uint16_t extended_error() { return posix::last_extended_error; }
+
+// Nothing is ever written, so there is nothing to write back.
+void disk_reset() {}
+
+}  // namespace pc

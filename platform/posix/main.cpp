@@ -1,0 +1,35 @@
+// The Linux program: the command tail from the arguments, the terminal, then
+// the run.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "level_check/program.h"
+#include "platform/posix/command_tail_area.h"
+#include "platform/posix/terminal.h"
+
+namespace {
+
+// Handles 0 to 2 always name something, so that no file opened later takes
+// one of their numbers; a missing one is the null device.
+void fill_missing_standard_handles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    const int null_device = ::open("/dev/null", O_RDWR);
+    if (null_device >= 0 && null_device != fd) {
+      ::dup2(null_device, fd);
+      ::close(null_device);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fill_missing_standard_handles();
+  // A write to a closed pipe loses the byte and the run goes on.
+  ::signal(SIGPIPE, SIG_IGN);
+  posix::set_command_tail_area(posix::command_tail_area(argc - 1, argv + 1));
+  posix::open_terminal();
+  level_check::run_moltvane();
+}

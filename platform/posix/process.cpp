@@ -1,0 +1,109 @@
+// DOS process services and standard handles on Linux.
+#include <errno.h>
+#include <poll.h>
+#include <stdint.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/pc.h"
+#include "platform/posix/command_tail_area.h"
+#include "platform/posix/display.h"
+#include "platform/posix/terminal.h"
+
+// The start of the program's image in memory, set by the linker.
+extern "C" const char __executable_start[];
+
+namespace posix {
+namespace {
+
+constexpr uint16_t kConsoleDevice = 0x80D3;  // character device, console
+constexpr uint16_t kNulDevice = 0x8084;      // character device, NUL
+constexpr uint16_t kCharacterDevice = 0x8080;
+constexpr uint16_t kFileOnDriveC = 0x0002;  // a file; drive number 2
+
+CommandTailArea tail_area = command_tail_area(0, nullptr);
+bool break_checking_on = false;
+
+// Handle 1 as DOS's console device would take a byte: onto the screen when
+// standard output is the terminal drawn on, else into whatever it is.
+void write_to_standard_output(uint8_t byte) {
+  if (screen_fd() == 1) {
+    teletype(byte);
+    return;
+  }
+  while (::write(1, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void set_command_tail_area(const CommandTailArea& area) { tail_area = area; }
+
+}  // namespace posix
+
+namespace pc {
+
+// A DOS recent enough for every service the runtime asks of it.
+DosVersion dos_version() { return DosVersion{.major = 5, .minor = 0}; }
+
+uint8_t command_tail_byte(uint8_t index) {
+  return index < posix::tail_area.size() ? posix::tail_area[index] : 0x0D;
+}
+
+// Linux has no Ctrl-Break checking; the setting is only kept.
+bool break_checking() { return posix::break_checking_on; }
+void set_break_checking(bool on) { posix::break_checking_on = on; }
+
+// Critical errors come back from the file calls as data; there is no
+// handler to install.
+void install_critical_error_handler() {}
+void restore_critical_error_handler() {}
+
+void terminate(uint8_t code) { posix::restore_terminal_and_exit(code); }
+
+void terminate_dos1() { posix::restore_terminal_and_exit(0); }
+
+CodePlace code_place(const void* return_address) {
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) -
+                           reinterpret_cast<uintptr_t>(__executable_start);
+  return CodePlace{.segment = static_cast<uint16_t>(offset >> 16),
+                   .offset = static_cast<uint16_t>(offset)};
+}
+
+bool device_information(uint16_t handle, uint16_t& info) {
+  struct stat found;
+  if (::fstat(handle, &found) != 0) return false;
+  if (::isatty(handle)) {
+    info = posix::kConsoleDevice;
+  } else if (S_ISCHR(found.st_mode)) {
+    const bool null_device =
+        major(found.st_rdev) == 1 && minor(found.st_rdev) == 3;
+    info = null_device ? posix::kNulDevice : posix::kCharacterDevice;
+  } else {
+    info = posix::kFileOnDriveC;
+  }
+  return true;
+}
+
+void write_stdout_byte(uint8_t byte) { posix::write_to_standard_output(byte); }
+
+void console_out_byte(uint8_t byte) { posix::write_to_standard_output(byte); }
+
+int16_t read_stdin_byte() {
+  for (;;) {
+    uint8_t byte = 0;
+    const ssize_t length = ::read(0, &byte, 1);
+    if (length == 1) return byte;
+    if (length == 0) return -1;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      struct pollfd wait_for_input = {0, POLLIN, 0};
+      ::poll(&wait_for_input, 1, -1);
+      continue;
+    }
+    return 0;  // a failed read yields some byte, as on DOS
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,289 @@
+#include "platform/posix/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/posix/cp437_glyphs.h"
+#include "platform/posix/restore_sequence.h"
+
+namespace posix {
+namespace {
+
+constexpr int kFallbackRows = 25;
+constexpr int kFallbackColumns = 80;
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct Terminal {
+  int screen = -1;
+  int keyboard = -1;
+  int rows = kFallbackRows;
+  int columns = kFallbackColumns;
+  bool utf8 = true;
+  int raw_fd = -1;  // the descriptor whose modes were changed
+  struct termios saved_modes {};
+  TerminalChanges changes;
+  // What the terminal is known to show; -1 for not known.
+  int cursor_row = -1;
+  int cursor_column = -1;
+  int attribute = -1;
+  int region_top = -1;
+  int region_bottom = -1;
+  int cursor_visible = -1;
+  std::string pending;
+};
+Terminal terminal;
+
+// Sends all of `data`, or gives up when the terminal is gone.
+void write_all(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written > 0) {
+      data += written;
+      length -= static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      struct pollfd wait_for_room = {fd, POLLOUT, 0};
+      if (::poll(&wait_for_room, 1, 1000) <= 0) return;
+    } else {
+      return;
+    }
+  }
+}
+
+// UTF-8 unless the locale names another character set.
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = ::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return ::strcasestr(value, "utf-8") != nullptr ||
+           ::strcasestr(value, "utf8") != nullptr;
+  }
+  return true;
+}
+
+void enter_raw_mode(int fd) {
+  if (::tcgetpgrp(fd) != ::getpgrp()) return;  // not in the foreground
+  if (::tcgetattr(fd, &terminal.saved_modes) != 0) return;
+  struct termios raw = terminal.saved_modes;
+  raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &raw) == 0) terminal.raw_fd = fd;
+}
+
+void put_back_modes() {
+  if (terminal.raw_fd >= 0) {
+    ::tcsetattr(terminal.raw_fd, TCSANOW, &terminal.saved_modes);
+  }
+}
+
+void send_restore_sequence(bool interrupted) {
+  if (terminal.screen < 0) return;
+  char sequence[64];
+  const size_t length = restore_sequence(terminal.changes, interrupted,
+                                         sequence, sizeof sequence);
+  write_all(terminal.screen, sequence, length);
+}
+
+void on_end_signal(int signal_number) {
+  const int saved_errno = errno;
+  send_restore_sequence(true);
+  put_back_modes();
+  // End the way the signal would have ended the process.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+void install_end_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  ::sigemptyset(&action.sa_mask);
+  for (int signal_number : kEndSignals) {
+    ::sigaddset(&action.sa_mask, signal_number);
+  }
+  for (int signal_number : kEndSignals) {
+    struct sigaction previous {};
+    ::sigaction(signal_number, nullptr, &previous);
+    // A signal ignored from the start (as under nohup) stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void append(std::string_view bytes) {
+  if (terminal.screen < 0) return;
+  terminal.pending.append(bytes);
+  terminal.changes.drawn = true;
+}
+
+void append_number(int value) { append(std::to_string(value)); }
+
+}  // namespace
+
+void open_terminal() {
+  if (::isatty(1)) {
+    terminal.screen = 1;
+  } else {
+    terminal.screen = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (::isatty(0)) terminal.keyboard = 0;
+  if (terminal.screen >= 0) {
+    struct winsize size {};
+    if (::ioctl(terminal.screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+      terminal.rows = size.ws_row;
+      terminal.columns = size.ws_col;
+    }
+  }
+  terminal.utf8 = locale_is_utf8();
+  install_end_signal_handlers();
+  // Keys typed during the run are not echoed onto the drawn screen, also
+  // when standard input is redirected and the keyboard is not read.
+  if (terminal.keyboard >= 0) {
+    enter_raw_mode(terminal.keyboard);
+  } else if (terminal.screen >= 0) {
+    enter_raw_mode(terminal.screen);
+  }
+}
+
+int screen_fd() { return terminal.screen; }
+int keyboard_fd() { return terminal.keyboard; }
+int terminal_rows() { return terminal.rows; }
+int terminal_columns() { return terminal.columns; }
+bool utf8_glyphs() { return terminal.utf8; }
+
+void restore_terminal_and_exit(uint8_t code) {
+  sigset_t end_signals;
+  ::sigemptyset(&end_signals);
+  for (int signal_number : kEndSignals) {
+    ::sigaddset(&end_signals, signal_number);
+  }
+  ::sigprocmask(SIG_BLOCK, &end_signals, nullptr);
+  flush_terminal();
+  send_restore_sequence(false);
+  put_back_modes();
+  ::_exit(code);
+}
+
+void flush_terminal() {
+  if (terminal.screen < 0 || terminal.pending.empty()) return;
+  write_all(terminal.screen, terminal.pending.data(), terminal.pending.size());
+  terminal.pending.clear();
+}
+
+namespace vt {
+
+void move_to(int row, int column) {
+  if (row == terminal.cursor_row && column == terminal.cursor_column) return;
+  append("\x1b[");
+  append_number(row + 1);
+  append(";");
+  append_number(column + 1);
+  append("H");
+  terminal.cursor_row = row;
+  terminal.cursor_column = column;
+}
+
+void set_attribute(uint8_t attribute) {
+  if (attribute == terminal.attribute) return;
+  terminal.attribute = attribute;
+  // The PC's colour numbers (blue 1, red 4) in ANSI's order (red 1, blue 4).
+  static constexpr char kAnsiColour[8] = {'0', '4', '2', '6',
+                                          '1', '5', '3', '7'};
+  const int foreground = attribute & 0x07;
+  const int background = (attribute >> 4) & 0x07;
+  append("\x1b[0");
+  if (foreground != 7) {
+    append(";3");
+    append(std::string_view(&kAnsiColour[foreground], 1));
+  }
+  if (background != 0) {
+    append(";4");
+    append(std::string_view(&kAnsiColour[background], 1));
+  }
+  if ((attribute & 0x08) != 0) append(";1");
+  if ((attribute & 0x80) != 0) append(";5");
+  append("m");
+  terminal.changes.colours_changed = attribute != 0x07;
+}
+
+void put_glyph(uint8_t byte) {
+  char glyph[4];
+  const size_t length = cp437_glyph(byte, terminal.utf8, glyph);
+  append(std::string_view(glyph, length));
+  if (terminal.cursor_column < 0) return;
+  ++terminal.cursor_column;
+  // After the last column the terminal waits to wrap; say nothing of where
+  // its cursor is until it is placed again.
+  if (terminal.cursor_column >= terminal.columns) {
+    terminal.cursor_row = -1;
+    terminal.cursor_column = -1;
+  }
+}
+
+void erase_to_line_end() { append("\x1b[K"); }
+
+void erase_display() { append("\x1b[2J"); }
+
+void set_scroll_region(int top, int bottom) {
+  if (top == terminal.region_top && bottom == terminal.region_bottom) return;
+  append("\x1b[");
+  append_number(top + 1);
+  append(";");
+  append_number(bottom + 1);
+  append("r");
+  terminal.region_top = top;
+  terminal.region_bottom = bottom;
+  terminal.changes.region_set = true;
+  // Setting a region homes the cursor.
+  terminal.cursor_row = 0;
+  terminal.cursor_column = 0;
+}
+
+void reset_scroll_region() {
+  if (terminal.region_top < 0) return;
+  append("\x1b[r");
+  terminal.region_top = -1;
+  terminal.region_bottom = -1;
+  terminal.changes.region_set = false;
+  terminal.cursor_row = 0;
+  terminal.cursor_column = 0;
+}
+
+void index_down() {
+  append(
+      "\x1b"
+      "D");
+  if (terminal.cursor_row < 0) return;
+  const int bottom =
+      terminal.region_bottom >= 0 ? terminal.region_bottom : terminal.rows - 1;
+  if (terminal.cursor_row != bottom) ++terminal.cursor_row;
+}
+
+void set_cursor_visible(bool visible) {
+  if (terminal.cursor_visible == static_cast<int>(visible)) return;
+  append(visible ? "\x1b[?25h" : "\x1b[?25l");
+  terminal.cursor_visible = visible;
+}
+
+void bell() { append("\x07"); }
+
+void set_resting_cursor(int row, int column) {
+  terminal.changes.resting_row = row;
+  terminal.changes.resting_column = column;
+}
+
+}  // namespace vt
+}  // namespace posix
