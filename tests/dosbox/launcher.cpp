@@ -1,0 +1,175 @@
+// MVLAUNCH.COM RESULT TAIL [/D=DUMP] [/F=FAULT]: runs MOLTVANE.COM from the
+// current directory through INT 21h 4B00h with exactly the command tail
+// TAIL (its bytes in hexadecimal, "-" for an empty tail; a batch line
+// cannot pass trailing blanks), and writes to RESULT the return code from
+// INT 21h 4Dh and what int21_hook.S saw.
+//   /D=DUMP   writes the screen state to DUMP right after the program ended,
+//             before the DOS shell prints anything
+//   /F=FAULT  eight hexadecimal digits: AH, the low byte of DI and the
+//             device attribute word of a critical error raised on the
+//             program's open
+#include <stdint.h>
+
+#include "tests/dosbox/helper_dos.h"
+#include "tests/dosbox/helper_text.h"
+#include "tests/dosbox/screen_state.h"
+
+extern "C" {
+void int21_hook();
+extern helper::FarPointer hook_previous;
+extern helper::FarPointer hook_int24_at_exit;
+extern helper::FarPointer hook_int24_at_open;
+extern uint16_t hook_fault_di;
+extern uint16_t hook_device_attribute;
+extern uint8_t hook_fault_armed;
+extern uint8_t hook_fault_ah;
+extern uint8_t hook_open_answer;
+extern uint8_t hook_reset_answer;
+extern uint8_t hook_handles_at_exit;
+extern uint8_t hook_break_at_open;
+constinit uint32_t launcher_saved_esp = 0;
+}
+
+namespace {
+
+struct [[gnu::packed]] ExecBlock {
+  uint16_t environment;  // 0: a copy of ours
+  helper::FarPointer tail;
+  helper::FarPointer fcb1;
+  helper::FarPointer fcb2;
+};
+
+constinit uint8_t tail[128];
+constinit ExecBlock exec_block{};
+constinit helper::ResultFile result;
+constinit helper::ResultFile screen;
+
+// INT 21h 4Ah: keep 64 KB, the rest is for the program we launch.
+void shrink_to_64k() {
+  uint16_t ax = 0x4A00;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(uint16_t{0x1000})
+               : "memory");
+  if (carry) helper::fail("MVLAUNCH: cannot shrink memory");
+}
+
+// INT 21h 4B00h. DOS 2 keeps no register but CS:IP, so SS:ESP, DS, ES and
+// BP are put back by hand. Returns the DOS error, 0 on success.
+uint16_t exec(const char* program) {
+  uint16_t ax = 0x4B00;
+  bool carry;
+  asm volatile(
+      "pushw %%bp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "movl %%esp, %%cs:launcher_saved_esp\n\t"
+      "int $0x21\n\t"
+      "movw %%cs, %%bx\n\t"
+      "movw %%bx, %%ss\n\t"
+      "movl %%cs:launcher_saved_esp, %%esp\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popw %%bp"
+      : "+a"(ax), "=@ccc"(carry)
+      : "d"(program), "b"(&exec_block)
+      : "cx", "si", "di", "memory");
+  return carry ? ax : 0;
+}
+
+uint16_t return_code() {
+  uint16_t ax = 0x4D00;
+  asm volatile("int $0x21" : "+a"(ax) : : "cc");
+  return ax;
+}
+
+void set_tail(const char* hex) {
+  uint8_t n = 0;
+  if (!(hex[0] == '-' && hex[1] == 0)) {
+    for (; hex[0] != 0 && hex[1] != 0 && n < 126; hex += 2) {
+      const char pair[3] = {hex[0], hex[1], 0};
+      uint16_t byte;
+      if (!helper::parse_hex(pair, byte)) helper::fail("MVLAUNCH: bad tail");
+      tail[1 + n++] = static_cast<uint8_t>(byte);
+    }
+    if (hex[0] != 0) helper::fail("MVLAUNCH: odd tail");
+  }
+  tail[0] = n;
+  tail[1 + n] = 0x0D;
+}
+
+void arm_fault(const char* spec) {
+  uint16_t high;
+  uint16_t low;
+  const char first[5] = {spec[0], spec[1], spec[2], spec[3], 0};
+  if (helper::length(spec) != 8 || !helper::parse_hex(first, high) ||
+      !helper::parse_hex(spec + 4, low)) {
+    helper::fail("MVLAUNCH: bad fault");
+  }
+  hook_fault_ah = static_cast<uint8_t>(high >> 8);
+  hook_fault_di = high & 0xFF;
+  hook_device_attribute = low;
+  hook_fault_armed = 1;
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void dos_start() {
+  helper::Arguments args;
+  const char* dump_file = nullptr;
+  const char* positional[2] = {};
+  uint8_t positional_count = 0;
+  for (uint8_t i = 0; i < args.count(); ++i) {
+    const char* word = args[i];
+    if (word[0] == '/' && word[2] == '=' &&
+        (word[1] == 'D' || word[1] == 'd')) {
+      dump_file = word + 3;
+    } else if (word[0] == '/' && word[2] == '=' &&
+               (word[1] == 'F' || word[1] == 'f')) {
+      arm_fault(word + 3);
+    } else if (positional_count < 2) {
+      positional[positional_count++] = word;
+    } else {
+      helper::fail("MVLAUNCH: too many words");
+    }
+  }
+  if (positional_count != 2) {
+    helper::fail("usage: MVLAUNCH RESULT TAIL [/D=DUMP] [/F=FAULT]");
+  }
+  set_tail(positional[1]);
+  shrink_to_64k();
+
+  const uint16_t cs = helper::code_segment();
+  exec_block.tail = {helper::near_offset(tail), cs};
+  exec_block.fcb1 = {0x5C, cs};
+  exec_block.fcb2 = {0x6C, cs};
+
+  const helper::FarPointer int24_before = helper::get_vector(0x24);
+  hook_previous = helper::get_vector(0x21);
+  helper::set_vector(
+      0x21,
+      {helper::near_offset(reinterpret_cast<const void*>(&int21_hook)), cs});
+  const uint16_t error = exec("MOLTVANE.COM");
+  helper::set_vector(0x21, hook_previous);
+  if (error != 0) helper::fail("MVLAUNCH: cannot run MOLTVANE.COM");
+  if (dump_file != nullptr) {
+    helper::write_screen_state(screen);
+    screen.save(dump_file);
+  }
+
+  const uint16_t code = return_code();
+  result.line("exit", code & 0xFF, 2);
+  result.line("exit_type", code >> 8, 2);
+  result.pointer("int24_before", int24_before);
+  result.pointer("int24_at_exit", hook_int24_at_exit);
+  result.line("handles_at_exit", hook_handles_at_exit, 2);
+  result.pointer("int24_at_open", hook_int24_at_open);
+  result.line("break_at_open", hook_break_at_open, 2);
+  if (hook_fault_armed) {
+    result.line("open_answer", hook_open_answer, 2);
+    result.line("reset_answer", hook_reset_answer, 2);
+  }
+  result.save(positional[0]);
+  helper::exit(0);
+}

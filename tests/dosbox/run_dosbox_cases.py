@@ -1,0 +1,360 @@
+"""DOSBox end-to-end tests of build/dos/MOLTVANE.COM: the shared case
+table (redirected output byte for byte), then the screen, keyboard, DOS
+version and critical-error cases below. One PASS or FAIL line per case;
+the exit status is 1 when any case fails."""
+
+import concurrent.futures
+import os
+import re
+import sys
+
+from code_place import CodeMap
+from dosbox_session import Screen, Session, parse_result
+import shared_case_table
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.path.join(ROOT, "build", "dos")
+FIXTURES = os.path.join(ROOT, "tests", "e2e", "fixtures")
+PROGRAMS = ["MOLTVANE.COM", "MVLAUNCH.COM", "MVSETUP.COM", "MVKEYS.COM"]
+
+BANNER = "Moltvane for Wildcat 3.xx Version 1.2"
+AUTHOR = "Author and maker: the Moltvane developers"
+MATCH = "Security Levels Match"
+NO_MATCH = "Security Levels Do Not Match"
+REDIRECTED_HEAD = (BANNER + "\r\n" + AUTHOR + "\r\n\r\n\r\n").encode()
+HELP_PAGE_1 = "HELP..."
+HELP_PAGE_2 = ("The program exits with an ERRORLEVEL of 1 if the Security "
+               "Level")
+PLACE = "@PLACE@"
+
+# The service whose call an error report names, by the report's message.
+FAILING_SERVICE = {
+    "File not found": "runtime::open_input",
+    "Input past end of file": "runtime::read_item",
+    "Disk not ready": "runtime::open_input",
+    "Permission denied": "runtime::open_input",
+    "Device timeout": "runtime::open_input",
+    "Device unavailable": "runtime::open_input",
+}
+
+
+class Case:
+    """One DOSBox run of MOLTVANE.COM through MVLAUNCH, and what to expect.
+
+    tail: bytes of the command tail; userinfo: fixture name or None;
+    machine: DOSBox machine type; dos: "ver set" arguments or None;
+    setup: MVSETUP words run first; keys: MVKEYS words typed ahead;
+    stdin: "NUL", "CON" or the bytes of a file; stdout_file: output
+    redirected to a file; fault: MVLAUNCH /F= value.
+    Expectations left at None are not checked."""
+
+    def __init__(self, name, tail, userinfo="caller_100.dat", machine="svga_s3",
+                 dos=None, setup="F C=0A05 S=0D0E", keys=None, stdin="NUL",
+                 stdout_file=False, fault=None, exit_code=None, stdout=None,
+                 screen=None, blank_elsewhere=True, untouched=False,
+                 cursor=None, shape=None, mode=None, columns=None, rows=None,
+                 break_after=None, keys_left=None, hook=None):
+        self.__dict__.update(locals())
+        del self.__dict__["self"]
+
+
+def shared_cases():
+    """The shared table's cases. Their standard input is NUL on DOS, whose
+    reads find the end at once; DOSBox's NUL device instead delivers zero
+    bytes on every read, so an empty file stands in for it here."""
+    path = os.path.join(ROOT, "tests", "e2e", "cases.tsv")
+    for c in shared_case_table.load(path):
+        yield Case("table:" + c.name, c.tail, userinfo=c.userinfo,
+                   setup="", stdin=b"", stdout_file=True,
+                   exit_code=c.exit_code, stdout=c.stdout,
+                   hook={"int24_restored": True})
+
+
+def report(message):
+    """Redirected bytes of the error report after the banner."""
+    return REDIRECTED_HEAD + ("\r\n%s in module MOLTVANE at address %s\r\n" %
+                              (message, PLACE)).encode()
+
+
+VERDICT_SCREEN = {1: BANNER, 2: AUTHOR, 5: MATCH}
+# Page 2's own lines are checked cell by cell on the simulator; here its
+# first line, the prompt at row 23, column 30, and the blank rows around it.
+PAGE_2_SCREEN = {1: BANNER, 2: AUTHOR, 3: "", 4: "", 5: HELP_PAGE_2,
+                 **{row: "" for row in range(17, 23)},
+                 23: " " * 29 + "Press any key", 24: "", 25: ""}
+HELP_KEYS = "1C00 00FD 0000 1C0D 4C00 2D78"  # swallowed x3, Enter, swallowed, x
+
+SCREEN_CASES = [
+    Case("verdict on the screen, BREAK ON kept", b" 100", setup="F C=0A05 "
+         "S=0D0E B=1", exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1),
+         shape=0x0D0E, mode=3, columns=80, rows=25, break_after=True,
+         hook={"int24_restored": True, "installed_at_open": True,
+               "break_at_open": 0, "handles_at_exit": 0}),
+    Case("no match on the screen, BREAK OFF kept", b" 10", setup="F C=0A05 "
+         "S=0D0E B=0", exit_code=255, screen={1: BANNER, 2: AUTHOR,
+                                             5: NO_MATCH},
+         cursor=(6, 1), shape=0x0D0E, break_after=False),
+    Case("notice on the screen", b"", exit_code=0,
+         screen={1: BANNER, 2: AUTHOR, 5: "ABORT NO COMMAND LINE",
+                 6: "TYPE MOLTVANE ? FOR HELP"}, cursor=(7, 1), shape=0x0D0E),
+    Case("error report on the screen, stdin NUL, no prompt", b" 100",
+         userinfo=None, exit_code=0,
+         screen={1: BANNER, 2: AUTHOR,
+                 6: "File not found in module MOLTVANE at address " + PLACE},
+         cursor=(7, 1), shape=0x0D0E, hook={"int24_restored": True}),
+    Case("hidden cursor comes back as 7..7", b" 100", setup="F C=0A05 S=2000",
+         exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0707),
+    Case("cursor on the last row at the start", b" 100", setup="F C=1800",
+         exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1)),
+    Case("machine=cga", b" 100", machine="cga", setup="F C=0A05 S=0607",
+         exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0607,
+         mode=3, columns=80, rows=25),
+    Case("machine=hercules: mode 7 at B000h", b" 100", machine="hercules",
+         setup="F C=0A05 S=0B0C", exit_code=1, screen=VERDICT_SCREEN,
+         cursor=(6, 1), shape=0x0B0C, mode=7, columns=80, rows=25),
+    Case("machine=hercules: hidden cursor comes back as 12..12", b" 100",
+         machine="hercules", setup="F C=0A05 S=2000", exit_code=1,
+         screen=VERDICT_SCREEN, shape=0x0C0C, mode=7),
+    Case("50-row VGA screen", b" 100", setup="M=03 L50 F C=0A05 S=0607",
+         exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0607,
+         mode=3, columns=80, rows=50),
+    Case("graphics mode 13h at the start: a 40-column text mode", b" 100",
+         setup="M=13", exit_code=1,
+         screen={1: BANNER, 2: AUTHOR[:40], 3: AUTHOR[40:], 6: MATCH},
+         cursor=(7, 1), columns=40, rows=25),
+    Case("DOS 2.00: the fatal report, nothing else", b" 100", dos="2 0",
+         stdout_file=True, exit_code=0,
+         stdout=b"\r\nRequires DOS 2.10 or later\r\n", untouched=True,
+         hook={"int24_restored": True}),
+    Case("DOS 1.x: nothing written", b" 100", dos="1 0", stdout_file=True,
+         exit_code=0, stdout=b"", untouched=True, hook={"ended_by_4ch": False}),
+    Case("DOS 2.10 runs", b" 100", dos="2 10", stdout_file=True, exit_code=1,
+         stdout=REDIRECTED_HEAD + (MATCH + "\r\n").encode()),
+    Case("help: typed-ahead keys, swallowed ones first", b" ?", stdin="CON",
+         keys=HELP_KEYS, exit_code=0, screen=PAGE_2_SCREEN,
+         blank_elsewhere=False, cursor=(24, 1), keys_left=[]),
+    Case("help: a key typed after the two waits stays", b" ?", stdin="CON",
+         keys=HELP_KEYS + " 1579", exit_code=0, screen=PAGE_2_SCREEN,
+         blank_elsewhere=False, keys_left=[0x1579]),
+    Case("help: stdin from a file of 0 bytes", b" ?", stdin=b"", keys="2571",
+         exit_code=0, screen={1: BANNER, 2: AUTHOR, 5: HELP_PAGE_1},
+         blank_elsewhere=False, keys_left=[0x2571]),
+    Case("help: stdin from a file of 1 byte", b" ?", stdin=b"x", keys="2571",
+         exit_code=0, screen=PAGE_2_SCREEN, blank_elsewhere=False,
+         cursor=(24, 1), keys_left=[0x2571]),
+    Case("help: stdin from a file of 2 bytes", b" ?", stdin=b"\r\n",
+         keys="2571", exit_code=0, screen=PAGE_2_SCREEN, blank_elsewhere=False,
+         cursor=(24, 1), keys_left=[0x2571]),
+]
+
+# Critical errors raised by MVLAUNCH on the open of USERINFO.DAT: the
+# handler fails the call (DOS 3.1 and later) or unwinds it (DOS 2.x, 3.0).
+CRITICAL_CASES = [
+    Case("critical: drive not ready, DOS 5 (fail)", b" 100",
+         fault="38020000", stdout_file=True, exit_code=0,
+         stdout=report("Disk not ready"),
+         hook={"open_answer": 3, "handles_at_exit": 0,
+               "int24_restored": True}),
+    Case("critical: drive not ready, DOS 3.0 (unwind)", b" 100", dos="3 0",
+         fault="38020000", stdout_file=True, exit_code=0,
+         stdout=report("Disk not ready"),
+         hook={"open_answer": 0xFF, "handles_at_exit": 0,
+               "int24_restored": True}),
+    Case("critical: unknown unit, DOS 2.10 (unwind)", b" 100", dos="2 10",
+         fault="38010000", stdout_file=True, exit_code=0,
+         stdout=report("Device unavailable"),
+         hook={"open_answer": 0xFF, "handles_at_exit": 0}),
+    Case("critical: write-protect, reset answered with ignore", b" 100",
+         fault="38000000", stdout_file=True, exit_code=0,
+         stdout=report("Permission denied"),
+         hook={"open_answer": 3, "reset_answer": 0}),
+    Case("critical: character device not ready", b" 100", fault="B8028000",
+         stdout_file=True, exit_code=0, stdout=report("Device timeout"),
+         hook={"open_answer": 3}),
+    Case("critical: error report at the console", b" 100", fault="38020000",
+         exit_code=0, screen={1: BANNER, 2: AUTHOR, 6: "Disk not ready in "
+                              "module MOLTVANE at address " + PLACE},
+         cursor=(7, 1), shape=0x0D0E),
+]
+
+
+def session_for(case):
+    files = {name: os.path.join(BUILD, name) for name in PROGRAMS}
+    if case.userinfo:
+        files["USERINFO.DAT"] = os.path.join(FIXTURES, case.userinfo)
+    lines = []
+    if case.dos:
+        lines.append("ver set " + case.dos)
+    if case.setup:
+        lines.append("MVSETUP " + case.setup)
+    if case.keys:
+        lines.append("MVKEYS " + case.keys)
+    launch = "MVLAUNCH R.TXT %s /D=D.TXT" % (case.tail.hex().upper() or "-")
+    if case.fault:
+        launch += " /F=" + case.fault
+    if case.stdout_file:
+        launch += " > OUT.TXT"
+    if isinstance(case.stdin, bytes):
+        files["IN.DAT"] = case.stdin
+        launch += " < IN.DAT"
+    elif case.stdin == "NUL":
+        launch += " < NUL"
+    lines.append(launch)
+    if case.keys_left is not None:
+        lines.append("MVKEYS /LEFT L.TXT")
+    return Session(case.machine, files, lines)
+
+
+def place_problems(code_map, text, message):
+    problems = []
+    for match in re.finditer(r"([0-9A-F]{4}):([0-9A-F]{4})", text):
+        service = FAILING_SERVICE.get(message)
+        problem = code_map.check(int(match.group(2), 16), service)
+        if problem:
+            problems.append(problem)
+    return problems
+
+
+def row_matches(expected, actual):
+    if PLACE not in expected:
+        return expected == actual
+    pattern = re.escape(expected).replace(re.escape(PLACE),
+                                          "[0-9A-F]{4}:[0-9A-F]{4}")
+    return re.fullmatch(pattern, actual) is not None
+
+
+def check_stdout(case, s, code_map, problems):
+    out = s.read("OUT.TXT")
+    if out is None:
+        problems.append("no OUT.TXT")
+        return
+    pattern = re.escape(case.stdout).replace(
+        re.escape(PLACE.encode()), rb"[0-9A-F]{4}:[0-9A-F]{4}")
+    if re.fullmatch(pattern, out, re.S) is None:
+        problems.append("stdout %r, expected %r" % (out, case.stdout))
+        return
+    text = out.decode("latin-1")
+    message = re.search(r"\r\n([^\r\n]*) in module MOLTVANE", text)
+    if message:
+        problems.extend(place_problems(code_map, text, message.group(1)))
+
+
+def check_screen(case, screen, code_map, problems):
+    if case.untouched:
+        if any(cell != (ord("X"), 0x1E) for row in screen.cells
+               for cell in row):
+            problems.append("the screen was changed")
+        return
+    for row, text in (case.screen or {}).items():
+        actual = screen.text(row)
+        if not row_matches(text, actual):
+            problems.append("row %d: %r, expected %r" % (row, actual, text))
+        elif PLACE in text:
+            message = text.split(" in module")[0]
+            problems.extend(place_problems(code_map, actual, message))
+    if case.screen is not None and case.blank_elsewhere:
+        for row in range(1, screen.rows + 1):
+            if row not in case.screen and screen.text(row) != "":
+                problems.append("row %d not blank: %r" % (row,
+                                                          screen.text(row)))
+        if screen.attributes() != {0x07}:
+            problems.append("attributes %s, expected only 07h" %
+                            sorted(screen.attributes()))
+    expected = {"cursor": case.cursor and (case.cursor[0] - 1,
+                                           case.cursor[1] - 1),
+                "shape": case.shape, "mode": case.mode,
+                "columns": case.columns, "rows": case.rows,
+                "break_on": case.break_after}
+    actual = {"cursor": screen.cursor, "shape": screen.shape,
+              "mode": screen.mode, "columns": screen.columns,
+              "rows": screen.rows, "break_on": screen.break_on}
+    for key, value in expected.items():
+        if value is not None and actual[key] != value:
+            problems.append("%s %r, expected %r" % (key, actual[key], value))
+
+
+def check_hook(case, result, problems):
+    for key, value in (case.hook or {}).items():
+        if key == "int24_restored":
+            if result["int24_at_exit"] != result["int24_before"]:
+                problems.append("INT 24h at exit %s, before %s" % (
+                    result["int24_at_exit"], result["int24_before"]))
+        elif key == "installed_at_open":
+            if result["int24_at_open"] == result["int24_before"]:
+                problems.append("own INT 24h handler not installed")
+        elif key == "ended_by_4ch":
+            if (result["handles_at_exit"] != "FF") != value:
+                problems.append("ended by INT 21h 4Ch: %s, expected %s" % (
+                    result["handles_at_exit"] != "FF", value))
+        elif int(result[key], 16) != value:
+            problems.append("%s=%s, expected %02X" % (key, result[key],
+                                                      value))
+
+
+def check_keys_left(case, s, problems):
+    data = s.read("L.TXT")
+    if data is None:
+        problems.append("no L.TXT")
+        return
+    left = [int(line.split("=")[1], 16)
+            for line in data.decode().splitlines() if line.startswith("key=")]
+    if left != case.keys_left:
+        problems.append("keys left %s, expected %s" % (
+            ["%04X" % k for k in left], ["%04X" % k for k in case.keys_left]))
+
+
+def run_case(case, code_map):
+    s = session_for(case).run()
+    try:
+        problems = []
+        result_data = s.read("R.TXT")
+        if result_data is None:
+            return ["MVLAUNCH left no result; DOSBox said: " + s.log[-500:]]
+        result = parse_result(result_data)
+        exit_code = int(result["exit"], 16)
+        if case.exit_code is not None and exit_code != case.exit_code:
+            problems.append("exit code %d, expected %d" % (exit_code,
+                                                           case.exit_code))
+        if case.stdout is not None:
+            check_stdout(case, s, code_map, problems)
+        dump = s.read("D.TXT")
+        if case.screen is not None or case.untouched or case.cursor:
+            if dump is None:
+                problems.append("no screen dump")
+            else:
+                check_screen(case, Screen(dump), code_map, problems)
+        check_hook(case, result, problems)
+        if case.keys_left is not None:
+            check_keys_left(case, s, problems)
+        return problems
+    finally:
+        s.cleanup()
+
+
+def main():
+    missing = [p for p in PROGRAMS if not os.path.exists(os.path.join(BUILD,
+                                                                      p))]
+    if missing:
+        print("FAIL dosbox: %s missing in %s (build the dos preset)" % (
+            ", ".join(missing), BUILD))
+        return 1
+    code_map = CodeMap(os.path.join(BUILD, "MOLTVANE.COM"),
+                       os.path.join(BUILD, "MOLTVANE.map"))
+    cases = list(shared_cases()) + SCREEN_CASES + CRITICAL_CASES
+    if len(sys.argv) > 1:
+        cases = [c for c in cases if any(a in c.name for a in sys.argv[1:])]
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+        outcomes = pool.map(lambda c: (c, run_case(c, code_map)), cases)
+        for case, problems in outcomes:
+            if problems:
+                failed += 1
+                print("FAIL dosbox: %s: %s" % (case.name, "; ".join(problems)))
+            else:
+                print("PASS dosbox: %s" % case.name)
+    print("dosbox: %d of %d cases passed" % (len(cases) - failed, len(cases)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

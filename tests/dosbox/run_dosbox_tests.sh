@@ -1,0 +1,10 @@
+#!/bin/bash
+# DOSBox end-to-end tests of build/dos/MOLTVANE.COM. Builds nothing: run
+# `cmake --preset dos && cmake --build --preset dos` first. Fails (never
+# skips) when DOSBox is missing. Arguments pick cases by part of their name.
+set -u
+if ! command -v dosbox >/dev/null 2>&1; then
+  echo "FAIL dosbox: dosbox is not installed (apt-get install dosbox)"
+  exit 1
+fi
+exec python3 "$(dirname "$0")/run_dosbox_cases.py" "$@"

@@ -1,0 +1,62 @@
+"""The end-to-end case table shared with the host tests,
+tests/e2e/cases.tsv."""
+
+import re
+
+PLACE = "@PLACE@"
+PLACE_PATTERN = rb"([0-9A-F]{4}):([0-9A-F]{4})"
+
+
+def unescape(field):
+    """\\r, \\n, \\t, \\\\ and \\xHH escapes into bytes."""
+    out = bytearray()
+    i = 0
+    simple = {"r": 13, "n": 10, "t": 9, "\\": 92}
+    while i < len(field):
+        c = field[i]
+        if c == "\\" and i + 1 < len(field):
+            nxt = field[i + 1]
+            if nxt in simple:
+                out.append(simple[nxt])
+                i += 2
+                continue
+            if nxt == "x" and i + 3 < len(field):
+                out.append(int(field[i + 2:i + 4], 16))
+                i += 4
+                continue
+        out.extend(c.encode("latin-1"))
+        i += 1
+    return bytes(out)
+
+
+class SharedCase:
+    def __init__(self, name, tail, userinfo, exit_code, stdout):
+        self.name = name
+        self.tail = tail
+        self.userinfo = userinfo
+        self.exit_code = exit_code
+        self.stdout = stdout
+
+    def stdout_pattern(self):
+        """The expected output as a regular expression: @PLACE@ matches
+        the place, captured as two groups."""
+        parts = self.stdout.split(PLACE.encode())
+        return re.compile(PLACE_PATTERN.join(re.escape(p) for p in parts)
+                          + rb"\Z", re.S)
+
+
+def load(path):
+    cases = []
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 5:
+                raise ValueError("%s: bad line: %r" % (path, line))
+            name, tail, userinfo, exit_code, stdout = fields
+            cases.append(SharedCase(
+                name, unescape(tail), None if userinfo == "-" else userinfo,
+                int(exit_code), unescape(stdout)))
+    return cases
