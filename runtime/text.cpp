@@ -93,13 +93,17 @@ void release_block(Descriptor& d) {
 }
 
 // Gives `owner` a new block of `length` bytes at the top, releasing its old
-// one only afterwards (the old text may be the source of the new one).
+// one only afterwards (the old text may be the source of the new one). The
+// empty text needs no block, so it never asks for room.
 void allocate(uint8_t owner, uint16_t length) {
   if (length > kMaxTextLength) raise_run_time_error(error::kOutOfStringSpace);
+  if (length == 0) {
+    release_block(space.owners[owner]);
+    return;
+  }
   make_room(static_cast<uint16_t>(kHeaderSize + length));
   release_block(space.owners[owner]);
   Descriptor& d = space.owners[owner];
-  if (length == 0) return;
   write_word(space.top, owner);
   write_word(space.top + 2, length);
   d.offset = space.top + kHeaderSize;

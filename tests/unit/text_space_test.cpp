@@ -1,0 +1,394 @@
+// The text space: temporaries and their limit, running out of room,
+// compaction, and the left, equal and compare rules of text values.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "runtime/text.h"
+#include "tests/unit/service_run.h"
+
+namespace {
+
+using runtime::Literal;
+using runtime::Temporary;
+using runtime::TextRef;
+using runtime::TextVariable;
+using service_run::redirected_machine;
+using service_run::reported_message;
+using service_run::run_services;
+using service_run::same_bytes;
+using service_run::text_of;
+
+Temporary temporary_of(const std::string& bytes) {
+  return Temporary::copy_of(
+      Literal(bytes.data(), static_cast<uint16_t>(bytes.size())));
+}
+
+// A text of `length` bytes, each one `fill`.
+Temporary filled(uint16_t length, char fill) {
+  Temporary text = Temporary::make(length);
+  if (length > 0) std::memset(text.bytes(), fill, length);
+  return text;
+}
+
+// Bytes that differ from position to position, so that a block moved to the
+// wrong place or cut short shows.
+std::string pattern(std::size_t length, char seed) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<char>(seed + i % 53);
+  }
+  return bytes;
+}
+
+bool ended_cleanly(const sim::Result& r) {
+  return r.exit_code == 0 && r.stdout_bytes.empty();
+}
+
+// ---- Temporaries ----
+
+TEST(TextSpaceTemporaries,
+     TheTwentyFirstLiveTemporaryIsStringFormulaTooComplex) {
+  int made = 0;
+  int live_at_twenty = -1;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    std::deque<Temporary> held;
+    for (int i = 0; i < 20; ++i) {
+      held.push_back(Temporary::copy_of("T"));
+      ++made;
+    }
+    live_at_twenty = runtime::live_temporaries();
+    held.push_back(Temporary::copy_of("T"));
+    ++made;
+  });
+  EXPECT_EQ(live_at_twenty, 20);
+  EXPECT_EQ(made, 20);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(reported_message(r), "String formula too complex")
+      << r.stdout_bytes;
+}
+
+TEST(TextSpaceTemporaries, ReleasedAndTakenOverTemporariesFreeTheirPlace) {
+  std::string kept;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    std::deque<Temporary> held;
+    for (int i = 0; i < 20; ++i) held.push_back(Temporary::copy_of("T"));
+    held.pop_front();
+    held.push_back(Temporary::copy_of("U"));  // the 20th again, not a 21st
+    TextVariable variable;
+    variable = static_cast<Temporary&&>(held.back());
+    held.pop_back();
+    held.push_back(Temporary::copy_of("V"));
+    kept = text_of(variable);
+    held.clear();
+    // Made and dropped one after another: never more than one alive.
+    for (int i = 0; i < 500; ++i) {
+      const Temporary dropped = Temporary::copy_of("W");
+    }
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_EQ(kept, "U");
+}
+
+TEST(TextSpaceTemporaries, EmptyResultsMakeNoTemporary) {
+  int live = -1;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable source;
+    source = "ABC";
+    std::deque<Temporary> held;
+    for (int i = 0; i < 20; ++i) held.push_back(Temporary::copy_of("T"));
+    const Temporary none = Temporary::make(0);
+    const Temporary copy_of_empty = Temporary::copy_of("");
+    const Temporary left_none = runtime::left(source, 0);
+    live = runtime::live_temporaries();
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_EQ(live, 20);
+}
+
+// ---- Room in the text space ----
+
+TEST(TextSpaceRoom, TextsBeyondTheFixedSpaceAreOutOfStringSpace) {
+  bool third_made = false;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable big;
+    TextVariable rest;
+    TextVariable extra;
+    big = filled(32766, 'A');
+    rest = filled(3000, 'B');  // 35,766 bytes of text so far
+    extra = filled(300, 'C');  // past 36,000 whatever the bookkeeping
+    third_made = true;
+  });
+  EXPECT_FALSE(third_made);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(reported_message(r), "Out of string space") << r.stdout_bytes;
+}
+
+TEST(TextSpaceRoom, LongestTextsFit) {
+  for (const uint16_t length : {uint16_t{32766}, uint16_t{32767}}) {
+    std::string kept;
+    const sim::Result r = run_services(redirected_machine(), [&] {
+      TextVariable before;
+      TextVariable longest;
+      TextVariable after;
+      before = "BEFORE";
+      longest = temporary_of(pattern(length, 'a'));
+      after = "AFTER";
+      kept = text_of(longest);
+      EXPECT_EQ(text_of(before), "BEFORE");
+      EXPECT_EQ(text_of(after), "AFTER");
+    });
+    EXPECT_TRUE(ended_cleanly(r)) << length << ": " << r.stdout_bytes;
+    EXPECT_TRUE(same_bytes(kept, pattern(length, 'a'))) << length;
+  }
+}
+
+TEST(TextSpaceRoom, AssignmentReleasesThePreviousText) {
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable variable;
+    // 400 texts of 1,000 bytes: far more than the space holds at once.
+    for (int i = 0; i < 200; ++i) variable = filled(1000, 'x');
+    static const std::string kLiteral(1000, 'y');
+    for (int i = 0; i < 200; ++i) {
+      variable = Literal(kLiteral.data(), 1000);
+    }
+    EXPECT_TRUE(same_bytes(text_of(variable), kLiteral));
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+}
+
+// Compaction moves the surviving texts down over the released ones; every
+// variable and temporary must still read its own bytes afterwards.
+TEST(TextSpaceRoom, CompactionReclaimsReleasedTextsAndKeepsTheRest) {
+  std::vector<std::string> read_back(8);
+  std::string held_bytes;
+  std::string through_ref;
+  std::string made_after;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable blocks[8];
+    blocks[0] = temporary_of(pattern(4000, 'A'));
+    Temporary held = temporary_of(pattern(1500, 'h'));
+    for (int i = 1; i < 8; ++i) {
+      blocks[i] = temporary_of(pattern(3500, static_cast<char>('A' + i)));
+    }
+    // About 30,000 bytes in use; release every other block.
+    for (int i = 1; i < 8; i += 2) blocks[i] = "";
+    const TextRef held_ref(held);
+    // Needs more than the room left at the top: only compaction finds it.
+    TextVariable big;
+    big = filled(12000, 'Z');
+    for (int i = 0; i < 8; ++i) read_back[i] = text_of(blocks[i]);
+    held_bytes = text_of(held);
+    through_ref = text_of(held_ref);
+    made_after = text_of(big);
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_TRUE(same_bytes(read_back[0], pattern(4000, 'A')));
+  for (int i = 1; i < 8; ++i) {
+    const std::string expected =
+        i % 2 == 1 ? "" : pattern(3500, static_cast<char>('A' + i));
+    EXPECT_TRUE(same_bytes(read_back[i], expected)) << "block " << i;
+  }
+  EXPECT_TRUE(same_bytes(held_bytes, pattern(1500, 'h')));
+  EXPECT_TRUE(same_bytes(through_ref, pattern(1500, 'h')));
+  EXPECT_TRUE(same_bytes(made_after, std::string(12000, 'Z')));
+}
+
+// A copy or a left part made while compaction moves its source reads the
+// source where it went.
+TEST(TextSpaceRoom, CopiesAndLeftPartsReadTheirSourceAfterCompaction) {
+  std::string copy;
+  std::string left_part;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable first_hole;
+    TextVariable copy_source;
+    TextVariable second_hole;
+    TextVariable left_source;
+    TextVariable filler;
+    first_hole = filled(6000, 'h');
+    copy_source = temporary_of(pattern(8000, 'c'));
+    second_hole = filled(6000, 'h');
+    left_source = temporary_of(pattern(8000, 'l'));
+    filler = filled(6000, 'f');
+    first_hole = "";
+    second_hole = "";
+    // 8,000 more bytes do not fit at the top: making the copy compacts and
+    // moves both sources down.
+    TextVariable copied;
+    copied = Temporary::copy_of(copy_source);
+    copy = text_of(copied);
+    // A hole below the left part's source, and again no room at the top.
+    copy_source = "";
+    const Temporary left = runtime::left(left_source, 7999);
+    left_part = text_of(left);
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_TRUE(same_bytes(copy, pattern(8000, 'c')));
+  EXPECT_TRUE(same_bytes(left_part, pattern(7999, 'l')));
+}
+
+// The empty text takes no room, so emptying a variable always works, even in
+// a space filled to its last byte.
+TEST(TextSpaceRoom, EmptyingAVariableWorksInAFullSpace) {
+  constexpr uint16_t kBig = 32766;
+  // The largest second text that fits beside a 32,766-byte one: with it the
+  // space is full to the byte.
+  auto fits_beside_big = [](uint16_t length) {
+    return service_run::run_services(redirected_machine(),
+                                     [length] {
+                                       TextVariable big;
+                                       TextVariable second;
+                                       big = filled(kBig, 'b');
+                                       second = filled(length, 's');
+                                     })
+        .stdout_bytes.empty();
+  };
+  uint16_t fits = 1;
+  uint16_t does_not_fit = 3300;
+  ASSERT_TRUE(fits_beside_big(fits));
+  ASSERT_FALSE(fits_beside_big(does_not_fit));
+  while (does_not_fit - fits > 1) {
+    const uint16_t middle = static_cast<uint16_t>((fits + does_not_fit) / 2);
+    (fits_beside_big(middle) ? fits : does_not_fit) = middle;
+  }
+
+  const sim::Result full = run_services(redirected_machine(), [&] {
+    TextVariable big;
+    TextVariable second;
+    TextVariable one_more;
+    big = filled(kBig, 'b');
+    second = filled(fits, 's');
+    one_more = "X";
+  });
+  EXPECT_EQ(reported_message(full), "Out of string space") << fits;
+
+  std::string after;
+  const sim::Result emptied = run_services(redirected_machine(), [&] {
+    TextVariable big;
+    TextVariable second;
+    big = filled(kBig, 'b');
+    second = filled(fits, 's');
+    big = "";
+    second = "";
+    TextVariable reused;
+    reused = filled(30000, 'n');
+    after = text_of(reused);
+  });
+  EXPECT_TRUE(ended_cleanly(emptied)) << emptied.stdout_bytes;
+  EXPECT_TRUE(same_bytes(after, std::string(30000, 'n')));
+}
+
+// ---- left ----
+
+struct LeftCase {
+  const char* source;
+  int16_t count;
+  const char* expected;
+};
+
+class LeftPart : public testing::TestWithParam<LeftCase> {};
+
+TEST_P(LeftPart, OfAVariableAndOfATemporary) {
+  const LeftCase& c = GetParam();
+  std::string of_variable;
+  std::string variable_after;
+  std::string of_temporary;
+  int live_after = -1;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable source;
+    source = temporary_of(c.source);
+    {
+      const Temporary left = runtime::left(source, c.count);
+      of_variable = text_of(left);
+    }
+    variable_after = text_of(source);
+    const Temporary left = runtime::left(temporary_of(c.source), c.count);
+    of_temporary = text_of(left);
+    live_after = runtime::live_temporaries();  // the source was consumed
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_EQ(of_variable, c.expected);
+  EXPECT_EQ(variable_after, c.source);
+  EXPECT_EQ(of_temporary, c.expected);
+  EXPECT_LE(live_after, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LeftPart,
+    testing::Values(LeftCase{"/HELP", 0, ""}, LeftCase{"/HELP", 1, "/"},
+                    LeftCase{"/HELP", 2, "/H"}, LeftCase{"/HELP", 4, "/HEL"},
+                    LeftCase{"/HELP", 5, "/HELP"},
+                    LeftCase{"/HELP", 6, "/HELP"},
+                    LeftCase{"/HELP", 32767, "/HELP"}, LeftCase{"", 0, ""},
+                    LeftCase{"", 2, ""}, LeftCase{"?", 2, "?"}));
+
+TEST(LeftPartErrors, NegativeCountIsIllegalFunctionCall) {
+  for (const int16_t count : {int16_t{-1}, int16_t{-32768}}) {
+    for (const bool of_temporary : {false, true}) {
+      bool returned = false;
+      const sim::Result r = run_services(redirected_machine(), [&] {
+        TextVariable source;
+        source = "/HELP";
+        if (of_temporary) {
+          const Temporary left = runtime::left(Temporary::copy_of("/H"), count);
+        } else {
+          const Temporary left = runtime::left(source, count);
+        }
+        returned = true;
+      });
+      EXPECT_FALSE(returned) << count;
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(reported_message(r), "Illegal function call")
+          << count << " " << of_temporary << ": " << r.stdout_bytes;
+    }
+  }
+}
+
+// ---- equal and compare ----
+
+struct CompareCase {
+  std::string a;
+  std::string b;
+  int order;  // sign of compare(a, b)
+};
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+class TextComparison : public testing::TestWithParam<CompareCase> {};
+
+TEST_P(TextComparison, EqualAndOrderAgreeForEveryKindOfText) {
+  const CompareCase& c = GetParam();
+  const Literal literal_a(c.a.data(), static_cast<uint16_t>(c.a.size()));
+  const Literal literal_b(c.b.data(), static_cast<uint16_t>(c.b.size()));
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable variable_a;
+    variable_a = literal_a;
+    const Temporary temporary_b = Temporary::copy_of(literal_b);
+    EXPECT_EQ(runtime::equal(literal_a, literal_b), c.order == 0);
+    EXPECT_EQ(runtime::equal(variable_a, temporary_b), c.order == 0);
+    EXPECT_EQ(runtime::equal(temporary_b, variable_a), c.order == 0);
+    EXPECT_EQ(sign(runtime::compare(literal_a, literal_b)), c.order);
+    EXPECT_EQ(sign(runtime::compare(variable_a, temporary_b)), c.order);
+    EXPECT_EQ(sign(runtime::compare(temporary_b, variable_a)), -c.order);
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, TextComparison,
+    testing::Values(
+        CompareCase{"100", "100", 0}, CompareCase{"100", "100 ", -1},
+        CompareCase{" 100", "100", -1}, CompareCase{"", "", 0},
+        CompareCase{"", "A", -1}, CompareCase{"sysop", "SYSOP", 1},
+        CompareCase{"100", "200", -1}, CompareCase{"99", "100", 1},
+        CompareCase{"AB", "ABC", -1}, CompareCase{"B", "ABC", 1},
+        // Bytes are unsigned: 80h and above come after the letters.
+        CompareCase{"\x84", "z", 1}, CompareCase{"A\xFF", "A\x01", 1},
+        CompareCase{std::string("A\0B", 3), std::string("A\0C", 3), -1},
+        CompareCase{std::string("A\0", 2), "A", 1}));
+
+}  // namespace
