@@ -5,7 +5,7 @@
 // program's PSP, and counts the handles 5 to 19 still open in the
 // program's job file table (DS is the PSP of a .COM). On every INT 21h 3Dh
 // (open) it records the INT 24h vector and the Ctrl-Break checking state
-// during the run.
+// during the run. On 4Ch it also records the program's code segment.
 //
 // With a fault armed it also plays DOS raising a critical error:
 // - on INT 21h 3Dh (open) it records the INT 24h vector in place, takes a
@@ -34,6 +34,13 @@ int21_hook:
         ljmp    *%cs:hook_previous
 
 .Lexit:
+        pushw   %bp
+        movw    %sp, %bp
+        pushw   %ax
+        movw    4(%bp), %ax             // the program's CS
+        movw    %ax, %cs:hook_program_segment
+        popw    %ax
+        popw    %bp
         pushw   %ax
         pushw   %bx
         pushw   %cx
@@ -170,6 +177,7 @@ int21_hook:
         .globl  hook_fault_di, hook_device_attribute, hook_open_answer
         .globl  hook_reset_answer, hook_int24_at_exit, hook_int24_at_open
         .globl  hook_handles_at_exit, hook_break_at_open
+        .globl  hook_program_segment
         .balign 2
 hook_previous:
         .long   0
@@ -180,6 +188,8 @@ hook_int24_at_open:
 hook_fault_di:
         .word   0
 hook_taken_slot:
+        .word   0
+hook_program_segment:
         .word   0
 hook_device_header:
         .long   -1                      // next driver

@@ -8,6 +8,8 @@
 //   /F=FAULT  eight hexadecimal digits: AH, the low byte of DI and the
 //             device attribute word of a critical error raised on the
 //             program's open
+//   /M=PARAS  leaves only about PARAS paragraphs (hexadecimal) of free
+//             memory for the program
 #include <stdint.h>
 
 #include "tests/dosbox/helper_dos.h"
@@ -27,6 +29,7 @@ extern uint8_t hook_open_answer;
 extern uint8_t hook_reset_answer;
 extern uint8_t hook_handles_at_exit;
 extern uint8_t hook_break_at_open;
+extern uint16_t hook_program_segment;
 constinit uint32_t launcher_saved_esp = 0;
 }
 
@@ -78,6 +81,28 @@ uint16_t exec(const char* program) {
   return carry ? ax : 0;
 }
 
+// INT 21h 48h: BX is the block's segment, or the largest free block in
+// paragraphs when the request fails.
+bool allocate(uint16_t& paragraphs) {
+  uint16_t ax = 0x4800;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "+b"(paragraphs), "=@ccc"(carry)
+               :
+               : "memory");
+  return !carry;
+}
+
+// Takes all free memory but `leave` paragraphs (and the arena header of the
+// block taken); the launcher keeps it until it ends.
+void leave_free(uint16_t leave) {
+  uint16_t largest = 0xFFFF;
+  if (allocate(largest)) helper::fail("MVLAUNCH: 1 MB free?");
+  if (largest <= leave + 1) return;
+  uint16_t take = static_cast<uint16_t>(largest - leave - 1);
+  if (!allocate(take)) helper::fail("MVLAUNCH: cannot take memory");
+}
+
 uint16_t return_code() {
   uint16_t ax = 0x4D00;
   asm volatile("int $0x21" : "+a"(ax) : : "cc");
@@ -118,6 +143,7 @@ void arm_fault(const char* spec) {
 extern "C" [[noreturn]] void dos_start() {
   helper::Arguments args;
   const char* dump_file = nullptr;
+  const char* leave = nullptr;
   const char* positional[2] = {};
   uint8_t positional_count = 0;
   for (uint8_t i = 0; i < args.count(); ++i) {
@@ -128,6 +154,9 @@ extern "C" [[noreturn]] void dos_start() {
     } else if (word[0] == '/' && word[2] == '=' &&
                (word[1] == 'F' || word[1] == 'f')) {
       arm_fault(word + 3);
+    } else if (word[0] == '/' && word[2] == '=' &&
+               (word[1] == 'M' || word[1] == 'm')) {
+      leave = word + 3;
     } else if (positional_count < 2) {
       positional[positional_count++] = word;
     } else {
@@ -135,10 +164,15 @@ extern "C" [[noreturn]] void dos_start() {
     }
   }
   if (positional_count != 2) {
-    helper::fail("usage: MVLAUNCH RESULT TAIL [/D=DUMP] [/F=FAULT]");
+    helper::fail("usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/M=]");
   }
   set_tail(positional[1]);
   shrink_to_64k();
+  if (leave != nullptr) {
+    uint16_t paragraphs;
+    if (!helper::parse_hex(leave, paragraphs)) helper::fail("MVLAUNCH: /M=");
+    leave_free(paragraphs);
+  }
 
   const uint16_t cs = helper::code_segment();
   exec_block.tail = {helper::near_offset(tail), cs};
@@ -164,6 +198,7 @@ extern "C" [[noreturn]] void dos_start() {
   result.pointer("int24_before", int24_before);
   result.pointer("int24_at_exit", hook_int24_at_exit);
   result.line("handles_at_exit", hook_handles_at_exit, 2);
+  result.line("program_segment", hook_program_segment, 4);
   result.pointer("int24_at_open", hook_int24_at_open);
   result.line("break_at_open", hook_break_at_open, 2);
   if (hook_fault_armed) {

@@ -45,12 +45,14 @@ class Case:
     machine: DOSBox machine type; dos: "ver set" arguments or None;
     setup: MVSETUP words run first; keys: MVKEYS words typed ahead;
     stdin: "NUL", "CON" or the bytes of a file; stdout_file: output
-    redirected to a file; fault: MVLAUNCH /F= value.
+    redirected to a file; fault: MVLAUNCH /F= value; memory: MVLAUNCH /M=
+    value, the paragraphs left free for the program.
     Expectations left at None are not checked."""
 
     def __init__(self, name, tail, userinfo="caller_100.dat", machine="svga_s3",
                  dos=None, setup="F C=0A05 S=0D0E", keys=None, stdin="NUL",
-                 stdout_file=False, fault=None, exit_code=None, stdout=None,
+                 stdout_file=False, fault=None, memory=None, exit_code=None,
+                 stdout=None,
                  screen=None, blank_elsewhere=True, untouched=False,
                  cursor=None, shape=None, mode=None, columns=None, rows=None,
                  break_after=None, keys_left=None, hook=None):
@@ -128,6 +130,12 @@ SCREEN_CASES = [
          hook={"int24_restored": True}),
     Case("DOS 1.x: nothing written", b" 100", dos="1 0", stdout_file=True,
          exit_code=0, stdout=b"", untouched=True, hook={"ended_by_4ch": False}),
+    Case("less than 64 KB free: one line, nothing else", b" 100",
+         memory="0C00", stdout_file=True, exit_code=0,
+         stdout=b"Moltvane needs more free memory\r\n", untouched=True,
+         hook={"int24_at_open": "0000:0000"}),
+    Case("64 KB free is enough", b" 100", memory="1100", stdout_file=True,
+         exit_code=1, stdout=REDIRECTED_HEAD + (MATCH + "\r\n").encode()),
     Case("DOS 2.10 runs", b" 100", dos="2 10", stdout_file=True, exit_code=1,
          stdout=REDIRECTED_HEAD + (MATCH + "\r\n").encode()),
     Case("help: typed-ahead keys, swallowed ones first", b" ?", stdin="CON",
@@ -192,6 +200,8 @@ def session_for(case):
     launch = "MVLAUNCH R.TXT %s /D=D.TXT" % (case.tail.hex().upper() or "-")
     if case.fault:
         launch += " /F=" + case.fault
+    if case.memory:
+        launch += " /M=" + case.memory
     if case.stdout_file:
         launch += " > OUT.TXT"
     if isinstance(case.stdin, bytes):
@@ -205,9 +215,12 @@ def session_for(case):
     return Session(case.machine, files, lines)
 
 
-def place_problems(code_map, text, message):
+def place_problems(code_map, text, message, program_segment):
     problems = []
     for match in re.finditer(r"([0-9A-F]{4}):([0-9A-F]{4})", text):
+        if match.group(1) != program_segment:
+            problems.append("place segment %s, the program ran in %s" % (
+                match.group(1), program_segment))
         service = FAILING_SERVICE.get(message)
         problem = code_map.check(int(match.group(2), 16), service)
         if problem:
@@ -223,7 +236,7 @@ def row_matches(expected, actual):
     return re.fullmatch(pattern, actual) is not None
 
 
-def check_stdout(case, s, code_map, problems):
+def check_stdout(case, s, code_map, segment, problems):
     out = s.read("OUT.TXT")
     if out is None:
         problems.append("no OUT.TXT")
@@ -236,10 +249,11 @@ def check_stdout(case, s, code_map, problems):
     text = out.decode("latin-1")
     message = re.search(r"\r\n([^\r\n]*) in module MOLTVANE", text)
     if message:
-        problems.extend(place_problems(code_map, text, message.group(1)))
+        problems.extend(place_problems(code_map, text, message.group(1),
+                                       segment))
 
 
-def check_screen(case, screen, code_map, problems):
+def check_screen(case, screen, code_map, segment, problems):
     if case.untouched:
         if any(cell != (ord("X"), 0x1E) for row in screen.cells
                for cell in row):
@@ -251,7 +265,8 @@ def check_screen(case, screen, code_map, problems):
             problems.append("row %d: %r, expected %r" % (row, actual, text))
         elif PLACE in text:
             message = text.split(" in module")[0]
-            problems.extend(place_problems(code_map, actual, message))
+            problems.extend(place_problems(code_map, actual, message,
+                                           segment))
     if case.screen is not None and case.blank_elsewhere:
         for row in range(1, screen.rows + 1):
             if row not in case.screen and screen.text(row) != "":
@@ -282,6 +297,10 @@ def check_hook(case, result, problems):
         elif key == "installed_at_open":
             if result["int24_at_open"] == result["int24_before"]:
                 problems.append("own INT 24h handler not installed")
+        elif key == "int24_at_open":
+            if result[key] != value:
+                problems.append("%s=%s, expected %s" % (key, result[key],
+                                                        value))
         elif key == "ended_by_4ch":
             if (result["handles_at_exit"] != "FF") != value:
                 problems.append("ended by INT 21h 4Ch: %s, expected %s" % (
@@ -316,13 +335,15 @@ def run_case(case, code_map):
             problems.append("exit code %d, expected %d" % (exit_code,
                                                            case.exit_code))
         if case.stdout is not None:
-            check_stdout(case, s, code_map, problems)
+            check_stdout(case, s, code_map, result["program_segment"],
+                         problems)
         dump = s.read("D.TXT")
         if case.screen is not None or case.untouched or case.cursor:
             if dump is None:
                 problems.append("no screen dump")
             else:
-                check_screen(case, Screen(dump), code_map, problems)
+                check_screen(case, Screen(dump), code_map,
+                             result["program_segment"], problems)
         check_hook(case, result, problems)
         if case.keys_left is not None:
             check_keys_left(case, s, problems)
