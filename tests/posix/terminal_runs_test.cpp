@@ -1,0 +1,232 @@
+// build/host/moltvane in a real terminal (a tmux pane): what the screen
+// shows, where the cursor is and whether it is shown, key presses, and the
+// terminal's modes as they were after every end of the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/posix/program_run.h"
+#include "tests/posix/tmux_pane.h"
+
+namespace moltvane_test {
+namespace {
+
+constexpr const char* kBannerRow = "Moltvane for Wildcat 3.xx Version 1.2";
+constexpr const char* kAttributionRow =
+    "Author and maker: the Moltvane developers";
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// One run of the program in a pane: the shell script records the terminal's
+// modes before and after the run and the exit status, then idles so that
+// the screen and cursor stay as the program left them.
+class TerminalRun {
+ public:
+  TerminalRun(int columns, int rows, const std::vector<std::string>& arguments,
+              const std::string& caller_bytes) {
+    if (!caller_bytes.empty()) {
+      write_file(node_.file("USERINFO.DAT"), caller_bytes);
+    }
+    std::string command = quoted(program_path());
+    for (const std::string& argument : arguments) {
+      command += " " + quoted(argument);
+    }
+    const std::string script = state_.file("run.sh");
+    write_file(script,
+               "cd " + quoted(node_.path()) + " || exit 99\n" + "stty -g > " +
+                   quoted(state_.file("before")) + "\n" + command + "\n" +
+                   "echo $? > " + quoted(state_.file("rc.part")) + "\n" +
+                   "stty -g > " + quoted(state_.file("after")) + "\n" + "mv " +
+                   quoted(state_.file("rc.part")) + " " +
+                   quoted(state_.file("rc")) + "\n" + "exec sleep 600\n");
+    pane_ = std::make_unique<TmuxPane>(state_.path(), columns, rows, script);
+  }
+
+  TmuxPane& pane() { return *pane_; }
+  bool ended() const { return std::ifstream(state_.file("rc")).good(); }
+  bool wait_for_end() {
+    return eventually([&] { return ended(); });
+  }
+  int exit_status() const { return std::stoi(read_file(state_.file("rc"))); }
+  bool modes_as_found() const {
+    const std::string before = read_file(state_.file("before"));
+    return !before.empty() && before == read_file(state_.file("after"));
+  }
+  bool wait_for_row(size_t row, const std::string& text) {
+    return eventually([&] {
+      const auto rows = pane_->screen();
+      return row < rows.size() && rows[row] == text;
+    });
+  }
+  // The program the pane's shell is running.
+  pid_t program_pid() const {
+    const int shell = pane_->pane_pid();
+    const std::string children =
+        read_file("/proc/" + std::to_string(shell) + "/task/" +
+                  std::to_string(shell) + "/children");
+    return std::atoi(children.c_str());
+  }
+
+ private:
+  TemporaryDirectory node_;
+  TemporaryDirectory state_;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+class TerminalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A missing tmux is a failure, never a skip: these runs are the only
+    // check of the terminal.
+    ASSERT_TRUE(tmux_available()) << "tmux is needed for the terminal tests";
+  }
+};
+
+// Rows from the top, then blank rows to the bottom of the pane.
+void expect_screen(const std::vector<std::string>& screen,
+                   const std::vector<std::string>& top_rows, int rows) {
+  ASSERT_EQ(screen.size(), static_cast<size_t>(rows));
+  for (size_t row = 0; row < screen.size(); ++row) {
+    const std::string expected = row < top_rows.size() ? top_rows[row] : "";
+    EXPECT_EQ(screen[row], expected) << "row " << row + 1;
+  }
+}
+
+// --- The verdict on terminals of several sizes ------------------------------
+
+struct VerdictCase {
+  const char* name;
+  int columns;
+  int rows;
+  std::vector<std::string> top_rows;
+  int cursor_row;  // 0-based, after the run
+};
+
+std::ostream& operator<<(std::ostream& out, const VerdictCase& verdict) {
+  return out << verdict.name;
+}
+
+class VerdictScreenTest : public TerminalTest,
+                          public testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(VerdictScreenTest, ShowsTheVerdictAndLeavesTheCursorBelowIt) {
+  const VerdictCase& verdict = GetParam();
+  TerminalRun run(verdict.columns, verdict.rows, {"100"}, caller_file("100"));
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_end()) << "the run did not end";
+
+  EXPECT_EQ(run.exit_status(), 1);
+  expect_screen(run.pane().screen(), verdict.top_rows, verdict.rows);
+  const PaneCursor cursor = run.pane().cursor();
+  EXPECT_EQ(cursor.row, verdict.cursor_row);
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+const std::vector<std::string> kVerdictRows = {kBannerRow, kAttributionRow, "",
+                                               "", "Security Levels Match"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VerdictScreenTest,
+    testing::Values(
+        VerdictCase{"80x25_as_found", 80, 25, kVerdictRows, 5},
+        VerdictCase{"80x50_as_found", 80, 50, kVerdictRows, 5},
+        // Other sizes are drawn as 80x25 (or 40x25) as far as they reach.
+        VerdictCase{"80x24_without_bottom_row", 80, 24, kVerdictRows, 5},
+        VerdictCase{"100x30_larger", 100, 30, kVerdictRows, 5},
+        // 40 columns: the attribution line wraps at the right edge.
+        VerdictCase{"40x25_as_found",
+                    40,
+                    25,
+                    {kBannerRow, std::string(kAttributionRow).substr(0, 40),
+                     "s", "", "", "Security Levels Match"},
+                    6}),
+    [](const testing::TestParamInfo<VerdictCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// --- The error report at the console ----------------------------------------
+
+TEST_F(TerminalTest, ErrorReportWaitsForAKeyThenEnds) {
+  TerminalRun run(80, 25, {"100"}, "");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_row(7, "Hit any key to return to system"));
+  EXPECT_FALSE(run.pane().cursor().visible);
+  EXPECT_FALSE(run.ended()) << "the prompt must wait for a key";
+
+  run.pane().send_keys("x");
+  ASSERT_TRUE(run.wait_for_end());
+  EXPECT_EQ(run.exit_status(), 0);
+  const auto screen = run.pane().screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[0], kBannerRow);
+  EXPECT_EQ(screen[4], "");
+  EXPECT_TRUE(std::regex_match(
+      screen[5], std::regex("File not found in module MOLTVANE at address "
+                            "[0-9A-F]{4}:[0-9A-F]{4}")))
+      << screen[5];
+  EXPECT_EQ(screen[6], "");
+  EXPECT_EQ(screen[7], "Hit any key to return to system");
+  const PaneCursor cursor = run.pane().cursor();
+  EXPECT_EQ(cursor.row, 8);
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+TEST_F(TerminalTest, TerminationSignalPutsTheTerminalBack) {
+  TerminalRun run(80, 25, {"100"}, "");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_row(7, "Hit any key to return to system"));
+  ASSERT_FALSE(run.pane().cursor().visible);
+  const pid_t program = run.program_pid();
+  ASSERT_GT(program, 0);
+
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  ASSERT_TRUE(run.wait_for_end());
+  EXPECT_EQ(run.exit_status(), 128 + SIGTERM);
+  EXPECT_TRUE(run.pane().cursor().visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+// --- The help pages with real key presses -----------------------------------
+
+constexpr const char* kPromptRow = "                             Press any key";
+
+TEST_F(TerminalTest, HelpPagesWaitForKeysWithTheCursorHidden) {
+  TerminalRun run(80, 25, {"?"}, "");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_row(22, kPromptRow));
+  EXPECT_EQ(run.pane().screen()[4], "HELP...");
+  EXPECT_FALSE(run.pane().cursor().visible);
+
+  // Ctrl-Up is no key for the help pages: the first page stays.
+  run.pane().send_keys("C-Up");
+  run.pane().send_keys("F1");
+  ASSERT_TRUE(run.wait_for_row(10, "Hope this helps."));
+  ASSERT_TRUE(run.wait_for_row(22, kPromptRow));
+  EXPECT_FALSE(run.pane().cursor().visible);
+  EXPECT_FALSE(
+      eventually([&] { return run.ended(); }, std::chrono::milliseconds(300)))
+      << "a swallowed key or F1 ended both waits";
+
+  run.pane().send_keys("Enter");
+  ASSERT_TRUE(run.wait_for_end());
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_EQ(run.pane().screen()[0], kBannerRow);
+  EXPECT_EQ(run.pane().screen()[4],
+            "The program exits with an ERRORLEVEL of 1 if the Security Level");
+  const PaneCursor cursor = run.pane().cursor();
+  EXPECT_EQ(cursor.row, 23);
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+}  // namespace
+}  // namespace moltvane_test
