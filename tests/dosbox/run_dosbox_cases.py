@@ -49,8 +49,8 @@ class Case:
     value, the paragraphs left free for the program.
     Expectations left at None are not checked."""
 
-    def __init__(self, name, tail, userinfo="caller_100.dat", machine="svga_s3",
-                 dos=None, setup="F C=0A05 S=0D0E", keys=None, stdin="NUL",
+    def __init__(self, name, tail, userinfo="caller_100.dat",
+                 machine="svga_s3", dos=None, setup="F C=0A05 S=0D0E", keys=None, stdin="NUL",
                  stdout_file=False, fault=None, memory=None, exit_code=None,
                  stdout=None,
                  screen=None, blank_elsewhere=True, untouched=False,
@@ -84,7 +84,9 @@ VERDICT_SCREEN = {1: BANNER, 2: AUTHOR, 5: MATCH}
 PAGE_2_SCREEN = {1: BANNER, 2: AUTHOR, 3: "", 4: "", 5: HELP_PAGE_2,
                  **{row: "" for row in range(17, 23)},
                  23: " " * 29 + "Press any key", 24: "", 25: ""}
-HELP_KEYS = "1C00 00FD 0000 1C0D 4C00 2D78"  # swallowed x3, Enter, swallowed, x
+# Alt-Enter, FDh and Ctrl-Break are swallowed, Enter ends the first wait,
+# the keypad centre key is swallowed, x ends the second.
+HELP_KEYS = "1C00 00FD 0000 1C0D 4C00 2D78"
 
 SCREEN_CASES = [
     Case("verdict on the screen, BREAK ON kept", b" 100", setup="F C=0A05 "
@@ -129,7 +131,8 @@ SCREEN_CASES = [
          stdout=b"\r\nRequires DOS 2.10 or later\r\n", untouched=True,
          hook={"int24_restored": True}),
     Case("DOS 1.x: nothing written", b" 100", dos="1 0", stdout_file=True,
-         exit_code=0, stdout=b"", untouched=True, hook={"ended_by_4ch": False}),
+         exit_code=0, stdout=b"", untouched=True,
+         hook={"ended_by_4ch": False}),
     Case("less than 64 KB free: one line, nothing else", b" 100",
          memory="0C00", stdout_file=True, exit_code=0,
          stdout=b"Moltvane needs more free memory\r\n", untouched=True,
