@@ -50,11 +50,11 @@ class Case:
     Expectations left at None are not checked."""
 
     def __init__(self, name, tail, userinfo="caller_100.dat",
-                 machine="svga_s3", dos=None, setup="F C=0A05 S=0D0E", keys=None, stdin="NUL",
-                 stdout_file=False, fault=None, memory=None, exit_code=None,
-                 stdout=None,
-                 screen=None, blank_elsewhere=True, untouched=False,
-                 cursor=None, shape=None, mode=None, columns=None, rows=None,
+                 machine="svga_s3", dos=None, setup="F C=0A05 S=0D0E",
+                 keys=None, stdin="NUL", stdout_file=False, fault=None,
+                 memory=None, exit_code=None, stdout=None, screen=None,
+                 blank_elsewhere=True, untouched=False, cursor=None,
+                 shape=None, mode=None, columns=None, rows=None,
                  break_after=None, keys_left=None, hook=None):
         self.__dict__.update(locals())
         del self.__dict__["self"]
