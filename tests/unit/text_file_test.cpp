@@ -1,0 +1,621 @@
+// Text files read item by item: the item rules over byte sequences, the
+// end test, path building, and every failure of opening, reading and
+// closing with the run-time error it raises.
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/unit/service_run.h"
+
+namespace {
+
+using namespace std::string_literals;
+using runtime::at_end;
+using runtime::close_file;
+using runtime::open_input;
+using runtime::read_item;
+using service_run::redirected_machine;
+using service_run::reported_message;
+using service_run::run_services;
+using service_run::same_bytes;
+using service_run::text_of;
+
+constexpr char kItemsPath[] = "C:\\ITEMS.DAT";
+
+sim::Machine machine_with_items(const std::string& bytes) {
+  sim::Machine m = redirected_machine();
+  m.files[kItemsPath].bytes = bytes;
+  return m;
+}
+
+struct Reading {
+  sim::Result result;
+  std::vector<std::string> items;
+  bool finished = false;  // the loop ended and the file was closed
+  int16_t at_end_afterwards = 0;
+};
+
+// Reads the whole file the way the caller file loader does. The end test is
+// asked twice before every item: it must never consume a byte.
+Reading read_all(const sim::Machine& m, const std::string& name = "ITEMS.DAT") {
+  Reading reading;
+  reading.result = run_services(m, [&reading, &name] {
+    open_input(
+        runtime::Literal(name.data(), static_cast<uint16_t>(name.size())), 1);
+    while (at_end(1) == 0) {
+      if (at_end(1) != 0) break;
+      reading.items.push_back(text_of(read_item(1)));
+    }
+    reading.at_end_afterwards = at_end(1);
+    close_file(1);
+    reading.finished = true;
+  });
+  return reading;
+}
+
+// ---- Items ----
+
+struct ItemCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> items;
+};
+
+class ItemReading : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemReading, GivesTheItemsInFileOrder) {
+  const ItemCase& c = GetParam();
+  const Reading reading = read_all(machine_with_items(c.bytes));
+  EXPECT_EQ(reading.result.stdout_bytes, "");
+  EXPECT_TRUE(reading.finished);
+  EXPECT_EQ(reading.at_end_afterwards, -1);
+  ASSERT_EQ(reading.items.size(), c.items.size());
+  for (std::size_t i = 0; i < c.items.size(); ++i) {
+    EXPECT_TRUE(same_bytes(reading.items[i], c.items[i])) << "item " << i;
+  }
+  EXPECT_TRUE(reading.result.open_handles.empty());
+}
+
+std::string repeated(std::size_t count, char byte) {
+  return std::string(count, byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteSequences, ItemReading,
+    testing::Values(
+        ItemCase{"empty_file", "", {}},
+        ItemCase{"ctrl_z_first",
+                 "\x1A"
+                 "A\r\n",
+                 {}},
+        ItemCase{"comma_and_lines", "A,B\r\nD\r\n", {"A", "B", "D"}},
+        ItemCase{"empty_line", "A\r\n\r\nB\r\n", {"A", "", "B"}},
+        ItemCase{"line_feeds_only", "A\nB\n", {"AB"}},
+        ItemCase{"carriage_returns_only", "A\rB\r", {"A", "B"}},
+        ItemCase{"line_feed_then_carriage_return", "A\n\rB\r\n", {"AB"}},
+        ItemCase{"line_feed_runs", "A\r\n\n\nB\r\n", {"A", "B"}},
+        ItemCase{"leading_line_feeds", "\n\nA\r\n", {"A"}},
+        ItemCase{"blanks_around", "  100  \r\n", {"100"}},
+        ItemCase{"tabs_around", "\t100\t\r\n", {"100\t"}},
+        ItemCase{"trailing_tab_between_blanks", "A \t \r\n", {"A \t"}},
+        ItemCase{"blanks_between_items", "A, B ,C\r\n", {"A", "B", "C"}},
+        ItemCase{"quoted_comma_and_blanks", "\" 1,2 \"\r\n", {" 1,2 "}},
+        ItemCase{"quoted_then_plain", "\"AB\"DE\r\n", {"AB", "DE"}},
+        ItemCase{"quote_inside_plain", "AB\"DE\r\n", {"AB\"DE"}},
+        ItemCase{"quote_never_closed", "\"A,B\r\nC\r\n", {"A,B\r\nC\r\n"}},
+        ItemCase{"quoted_empty", "\"\"\r\nB\r\n", {"", "B"}},
+        ItemCase{"quoted_blanks_then_comma", "\"A\"  ,B\r\n", {"A", "B"}},
+        ItemCase{"quoted_blanks_then_line_end", "\"A\"  \r\nB\r\n", {"A", "B"}},
+        ItemCase{"quoted_at_end", "\"A\"", {"A"}},
+        ItemCase{"tab_then_quote_in_plain", "\t\"A,B\" x\r\n", {"A", "B\" x"}},
+        ItemCase{"comma_before_line_end", "A,\r\n", {"A", ""}},
+        ItemCase{"comma_at_end", "A,", {"A"}},
+        ItemCase{"ctrl_z_after_item",
+                 "A\x1A"
+                 "B",
+                 {"A"}},
+        ItemCase{"ctrl_z_after_line_end",
+                 "A\r\n\x1A"
+                 "B\r\n",
+                 {"A"}},
+        ItemCase{"ctrl_z_inside_quotes",
+                 "\"A,B\x1A"
+                 "C\"\r\n",
+                 {"A,B"}},
+        ItemCase{"line_end_at_end_adds_nothing", "A\r\nB\r\n", {"A", "B"}},
+        ItemCase{"carriage_return_at_end", "A\r", {"A"}},
+        ItemCase{"no_line_end_at_end", "A\r\nB", {"A", "B"}},
+        ItemCase{"nul_in_plain_items",
+                 "A\0B,\0C\r\n1\0"
+                 "00\0\r\n"s,
+                 {"AB", "C", "100"}},
+        ItemCase{"nul_in_quoted_item", "\"A\0,B\"\r\n"s, {"A,B"}},
+        ItemCase{"bytes_kept_as_read",
+                 "sysop\r\n\xFF\x80\x01\r\n",
+                 {"sysop", "\xFF\x80\x01"}},
+        ItemCase{"line_of_600_bytes",
+                 repeated(600, 'L') + "\r\nB\r\n",
+                 {repeated(600, 'L'), "B"}},
+        // The read buffer holds 512 bytes: items, line ends, quotes and a
+        // byte put back, each across its boundary.
+        ItemCase{"line_end_fills_buffer",
+                 repeated(510, 'P') + "\r\nB\r\n",
+                 {repeated(510, 'P'), "B"}},
+        ItemCase{"line_feed_in_next_buffer",
+                 repeated(511, 'P') + "\r\nB\r\n",
+                 {repeated(511, 'P'), "B"}},
+        ItemCase{"item_fills_buffer",
+                 repeated(512, 'P') + "\r\nB",
+                 {repeated(512, 'P'), "B"}},
+        ItemCase{"byte_put_back_across_buffers",
+                 "\"" + repeated(510, 'Q') + "\"DE\r\n",
+                 {repeated(510, 'Q'), "DE"}},
+        ItemCase{"quoted_across_buffers",
+                 repeated(505, 'P') + "\r\n\"ABC,DEFGHIJ\"\r\n",
+                 {repeated(505, 'P'), "ABC,DEFGHIJ"}},
+        ItemCase{"item_over_three_buffers",
+                 repeated(1300, 'A') + "\r\n",
+                 {repeated(1300, 'A')}},
+        ItemCase{"file_of_exactly_one_buffer",
+                 repeated(510, 'X') + "\r\n",
+                 {repeated(510, 'X')}},
+        ItemCase{"blanks_across_buffers", repeated(700, ' ') + "A\r\n", {"A"}}),
+    [](const testing::TestParamInfo<ItemCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(ItemReadingEnd, OnlyBlanksLeftIsInputPastEndOfFile) {
+  for (const std::string& bytes : {"A\r\n   "s, "   "s,
+                                   "A\r\n  \x1A"
+                                   "B"s}) {
+    const Reading reading = read_all(machine_with_items(bytes));
+    EXPECT_FALSE(reading.finished);
+    EXPECT_EQ(reading.result.exit_code, 0);
+    EXPECT_EQ(reported_message(reading.result), "Input past end of file")
+        << reading.result.stdout_bytes;
+    EXPECT_TRUE(reading.result.open_handles.empty());
+  }
+}
+
+TEST(ItemReadingEnd, ReadingOnAfterTheEndIsInputPastEndOfFile) {
+  int items_read = 0;
+  const sim::Result r = run_services(machine_with_items("A\r\n"), [&] {
+    open_input("ITEMS.DAT", 1);
+    const runtime::Temporary first = read_item(1);
+    ++items_read;
+    const runtime::Temporary second = read_item(1);
+    ++items_read;
+  });
+  EXPECT_EQ(items_read, 1);
+  EXPECT_EQ(reported_message(r), "Input past end of file");
+  EXPECT_TRUE(r.open_handles.empty());
+}
+
+TEST(ItemLength, ItemsUpTo32766BytesComeBackWhole) {
+  const std::string longest = repeated(32766, 'L');
+  for (const std::string& bytes :
+       {longest, longest + "\r\n", "\"" + longest + "\"\r\n"}) {
+    const Reading reading = read_all(machine_with_items(bytes));
+    EXPECT_TRUE(reading.finished) << reading.result.stdout_bytes;
+    ASSERT_EQ(reading.items.size(), 1u);
+    EXPECT_TRUE(same_bytes(reading.items[0], longest));
+  }
+}
+
+TEST(ItemLength, LongerItemsAreIllegalFunctionCall) {
+  const std::string too_long = repeated(32767, 'L');
+  for (const std::string& bytes :
+       {too_long + "\r\n", "\"" + too_long + "\"\r\n", repeated(40000, 'M')}) {
+    const Reading reading = read_all(machine_with_items(bytes));
+    EXPECT_FALSE(reading.finished);
+    EXPECT_EQ(reading.result.exit_code, 0);
+    EXPECT_EQ(reported_message(reading.result), "Illegal function call")
+        << reading.result.stdout_bytes;
+    EXPECT_TRUE(reading.result.open_handles.empty());
+  }
+}
+
+TEST(ItemReadingFiles, TwoOpenFilesAreReadIndependently) {
+  sim::Machine m = redirected_machine();
+  m.files["C:\\ONE.DAT"].bytes = repeated(600, '1') + "\r\nB1\r\n";
+  m.files["C:\\TWO.DAT"].bytes = "A2," + repeated(700, '2') + "\r\n";
+  std::vector<std::string> items;
+  const sim::Result r = run_services(m, [&] {
+    open_input("ONE.DAT", 1);
+    open_input("TWO.DAT", 2);
+    items.push_back(text_of(read_item(2)));
+    items.push_back(text_of(read_item(1)));
+    items.push_back(text_of(read_item(2)));
+    items.push_back(text_of(read_item(1)));
+    items.push_back(at_end(1) == -1 && at_end(2) == -1 ? "both ended" : "");
+    close_file(2);
+    close_file(1);
+  });
+  EXPECT_EQ(r.stdout_bytes, "");
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0], "A2");
+  EXPECT_TRUE(same_bytes(items[1], repeated(600, '1')));
+  EXPECT_TRUE(same_bytes(items[2], repeated(700, '2')));
+  EXPECT_EQ(items[3], "B1");
+  EXPECT_EQ(items[4], "both ended");
+  EXPECT_TRUE(r.open_handles.empty());
+}
+
+// ---- Closing ----
+
+TEST(Closing, NothingOpenIsPassedOver) {
+  const sim::Result r = run_services(redirected_machine(), [] {
+    runtime::close_all();
+    close_file(1);
+    close_file(255);
+    close_file(0);
+    runtime::close_all();
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.stdout_bytes, "");
+}
+
+TEST(Closing, CloseAllFreesEveryFileNumber) {
+  sim::Machine m = machine_with_items("A\r\n");
+  m.files["C:\\OTHER.DAT"].bytes = "B\r\n";
+  std::string item;
+  const sim::Result r = run_services(m, [&item] {
+    open_input("ITEMS.DAT", 1);
+    open_input("OTHER.DAT", 2);
+    runtime::close_all();
+    open_input("OTHER.DAT", 1);  // not "File already open"
+    item = text_of(read_item(1));
+    close_file(1);
+  });
+  EXPECT_EQ(r.stdout_bytes, "");
+  EXPECT_EQ(item, "B");
+  EXPECT_TRUE(r.open_handles.empty());
+}
+
+// ---- Failures of the services themselves ----
+
+struct ErrorCase {
+  const char* name;
+  std::function<void(sim::Machine&)> setup;
+  std::function<void()> body;
+  const char* message;
+  bool opens_nothing;  // the failure comes before DOS is asked to open
+};
+
+class ServiceErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ServiceErrors, EndTheRunWithTheirReport) {
+  const ErrorCase& c = GetParam();
+  sim::Machine m = machine_with_items("A\r\n");
+  if (c.setup) c.setup(m);
+  bool went_on = false;
+  const sim::Result r = run_services(m, [&] {
+    c.body();
+    went_on = true;
+  });
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(reported_message(r), c.message) << r.stdout_bytes;
+  EXPECT_TRUE(r.open_handles.empty());
+  if (c.opens_nothing) {
+    EXPECT_EQ(r.opened_paths.size(), 0u);
+  }
+}
+
+std::function<void()> opening(std::string name, int16_t number = 1) {
+  return [name, number] {
+    const std::string copy = name;
+    open_input(
+        runtime::Literal(copy.data(), static_cast<uint16_t>(copy.size())),
+        number);
+  };
+}
+
+void on_drive_d(sim::Machine& m) { m.current_drive = 3; }
+
+void with_deep_directory(sim::Machine& m) {
+  m.directories[3] = repeated(63, 'D');
+}
+
+ErrorCase bad_name(const char* case_name, const char* file_name) {
+  return ErrorCase{case_name, nullptr, opening(file_name), "Bad file name",
+                   true};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ServiceErrors,
+    testing::Values(
+        ErrorCase{"end_test_of_unopened_number", nullptr,
+                  [] { (void)at_end(1); }, "Bad file name or number", true},
+        ErrorCase{"read_of_unopened_number", nullptr,
+                  [] { (void)read_item(1); }, "Bad file name or number", true},
+        ErrorCase{"read_of_other_number", nullptr,
+                  [] {
+                    open_input("ITEMS.DAT", 1);
+                    (void)read_item(2);
+                  },
+                  "Bad file name or number", false},
+        ErrorCase{"read_after_close", nullptr,
+                  [] {
+                    open_input("ITEMS.DAT", 1);
+                    close_file(1);
+                    (void)read_item(1);
+                  },
+                  "Bad file name or number", false},
+        ErrorCase{"number_already_open", nullptr,
+                  [] {
+                    open_input("ITEMS.DAT", 1);
+                    open_input("ITEMS.DAT", 1);
+                  },
+                  "File already open", false},
+        ErrorCase{"number_0", nullptr, opening("ITEMS.DAT", 0),
+                  "Bad file name or number", true},
+        ErrorCase{"number_256", nullptr, opening("ITEMS.DAT", 256),
+                  "Bad file name or number", true},
+        ErrorCase{"number_negative", nullptr, opening("ITEMS.DAT", -1),
+                  "Bad file name or number", true},
+        ErrorCase{"empty_name", nullptr, opening(""), "Bad file name or number",
+                  true},
+        bad_name("asterisk", "*.DAT"), bad_name("question_mark", "ITEM?.DAT"),
+        bad_name("control_character", "IT\x01MS.DAT"),
+        bad_name("tab", "IT\tEMS.DAT"), bad_name("double_quote", "\"ITEMS"),
+        bad_name("plus", "A+B.DAT"), bad_name("comma", "A,B.DAT"),
+        bad_name("semicolon", "A;B.DAT"), bad_name("less_than", "A<B.DAT"),
+        bad_name("equals", "A=B.DAT"), bad_name("greater_than", "A>B.DAT"),
+        bad_name("left_bracket", "A[B.DAT"),
+        bad_name("right_bracket", "A]B.DAT"),
+        bad_name("vertical_bar", "A|B.DAT"),
+        bad_name("colon_after_drive", "C:ITEMS:DAT"),
+        bad_name("colon_not_after_letter", "1:ITEMS.DAT"),
+        bad_name("colon_later", "ITEMS.DAT:"),
+        // C:\ + 63 bytes of directory + \ + 63 bytes of name: 130.
+        ErrorCase{"path_of_130_characters", with_deep_directory,
+                  opening(repeated(63, 'N')), "Bad file name", true},
+        ErrorCase{"device_kybd", nullptr, opening("KYBD:"),
+                  "Device unavailable", true},
+        ErrorCase{"device_com1_lower_case", nullptr, opening("com1:"),
+                  "Device unavailable", true},
+        ErrorCase{"device_lpt3_with_name", nullptr, opening("Lpt3:X"),
+                  "Device unavailable", true},
+        ErrorCase{"device_pipe", nullptr, opening("PIPE:"),
+                  "Device unavailable", true},
+        ErrorCase{"current_drive_without_directory", on_drive_d,
+                  opening("ITEMS.DAT"), "Device unavailable", true},
+        ErrorCase{"named_drive_without_directory", nullptr,
+                  opening("E:ITEMS.DAT"), "Device unavailable", true}),
+    [](const testing::TestParamInfo<ErrorCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---- Paths ----
+
+struct PathCase {
+  const char* name;
+  uint8_t current_drive;  // 0 for A:
+  std::map<uint8_t, std::string> directories;
+  std::string file_name;
+  std::string opened_path;
+};
+
+class PathBuilding : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathBuilding, OpensTheFullPath) {
+  const PathCase& c = GetParam();
+  sim::Machine m = redirected_machine();
+  m.current_drive = c.current_drive;
+  m.directories = c.directories;
+  m.files[c.opened_path].bytes = "FOUND\r\n";
+  const Reading reading = read_all(m, c.file_name);
+  EXPECT_EQ(reading.result.stdout_bytes, "");
+  EXPECT_EQ(reading.result.opened_paths,
+            std::vector<std::string>{c.opened_path});
+  EXPECT_EQ(reading.items, std::vector<std::string>{"FOUND"});
+}
+
+const std::map<uint8_t, std::string> kNode1 = {{3, "NODE1"}};
+const std::map<uint8_t, std::string> kDeep = {{3, "WC\\NODES\\NODE1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PathBuilding,
+    testing::Values(
+        PathCase{"root", 2, {{3, ""}}, "USERINFO.DAT", "C:\\USERINFO.DAT"},
+        PathCase{"current_directory", 2, kNode1, "USERINFO.DAT",
+                 "C:\\NODE1\\USERINFO.DAT"},
+        PathCase{"lower_case_raised",
+                 2,
+                 {{3, "node1"}},
+                 "userinfo.dat",
+                 "C:\\NODE1\\USERINFO.DAT"},
+        PathCase{
+            "drive_letter", 2, {{1, ""}, {3, "NODE1"}}, "a:x.dat", "A:\\X.DAT"},
+        PathCase{"drive_letter_with_its_directory",
+                 2,
+                 {{1, "DATA"}, {3, "NODE1"}},
+                 "A:X.DAT",
+                 "A:\\DATA\\X.DAT"},
+        PathCase{"other_current_drive",
+                 3,
+                 {{3, "NODE1"}, {4, "WC"}},
+                 "X",
+                 "D:\\WC\\X"},
+        PathCase{
+            "root_of_drive_without_directory", 2, {{3, ""}}, "e:\\x", "E:\\X"},
+        PathCase{"parent", 2, kNode1, "..\\X", "C:\\X"},
+        PathCase{"dot", 2, kNode1, ".\\X", "C:\\NODE1\\X"},
+        PathCase{"parent_past_root", 2, kNode1, "..\\..\\..\\X", "C:\\X"},
+        PathCase{"parent_inside_name", 2, kDeep, "SUB\\..\\..\\X",
+                 "C:\\WC\\NODES\\X"},
+        PathCase{"backslash_starts_at_root", 2, kDeep, "\\BBS\\X",
+                 "C:\\BBS\\X"},
+        PathCase{"slashes", 2, kNode1, "/bbs/x", "C:\\BBS\\X"},
+        PathCase{"slash_inside", 2, kNode1, "sub/x.dat",
+                 "C:\\NODE1\\SUB\\X.DAT"},
+        PathCase{"path_of_129_characters",
+                 2,
+                 {{3, std::string(63, 'D')}},
+                 std::string(62, 'N'),
+                 "C:\\" + std::string(63, 'D') + "\\" + std::string(62, 'N')},
+        PathCase{"long_name_resolving_short", 2, kNode1,
+                 [] {
+                   std::string name;
+                   for (int i = 0; i < 40; ++i) name += "SUB\\..\\";
+                   return name + "X";
+                 }(),
+                 "C:\\NODE1\\X"}),
+    [](const testing::TestParamInfo<PathCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---- Refusals by DOS ----
+
+struct DosFailureCase {
+  const char* name;
+  pc::DosVersion dos_version;
+  uint16_t dos_error;
+  uint16_t extended_error;  // the simulated PC refuses to be asked for it
+                            // under DOS 2
+  const char* message;
+};
+
+std::string case_name(const testing::TestParamInfo<DosFailureCase>& info) {
+  return info.param.name;
+}
+
+class OpenRefused : public testing::TestWithParam<DosFailureCase> {};
+
+TEST_P(OpenRefused, RaisesItsRunTimeError) {
+  const DosFailureCase& c = GetParam();
+  sim::Machine m = machine_with_items("A\r\n");
+  m.dos_version = c.dos_version;
+  m.files[kItemsPath].open.dos_error = c.dos_error;
+  m.files[kItemsPath].open.extended_error = c.extended_error;
+  const Reading reading = read_all(m);
+  EXPECT_FALSE(reading.finished);
+  EXPECT_EQ(reading.result.exit_code, 0);
+  EXPECT_EQ(reported_message(reading.result), c.message)
+      << reading.result.stdout_bytes;
+  EXPECT_TRUE(reading.result.open_handles.empty());
+  EXPECT_EQ(reading.result.opened_paths, std::vector<std::string>{kItemsPath});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosErrors, OpenRefused,
+    testing::Values(
+        DosFailureCase{"file_not_found", {6, 22}, 2, 0, "File not found"},
+        DosFailureCase{"path_not_found", {6, 22}, 3, 0, "Path not found"},
+        DosFailureCase{"no_handle_left", {6, 22}, 4, 0, "File not found"},
+        DosFailureCase{"invalid_access", {6, 22}, 0x0C, 0, "File not found"},
+        DosFailureCase{
+            "sharing_violation", {6, 22}, 5, 0x20, "Permission denied"},
+        DosFailureCase{
+            "lock_violation_dos_3", {3, 30}, 5, 0x21, "Permission denied"},
+        DosFailureCase{
+            "access_denied", {6, 22}, 5, 0x05, "Path/File access error"},
+        DosFailureCase{"access_denied_no_extended",
+                       {5, 0},
+                       5,
+                       0,
+                       "Path/File access error"},
+        DosFailureCase{
+            "access_denied_dos_2", {2, 11}, 5, 0x20, "Path/File access error"},
+        DosFailureCase{
+            "path_not_found_dos_2", {2, 10}, 3, 0, "Path not found"}),
+    case_name);
+
+TEST(OpenRefusedMissing, FileAbsentFromTheCurrentDirectoryIsFileNotFound) {
+  sim::Machine m = machine_with_items("A\r\n");
+  m.directories[3] = "NODE1";  // ITEMS.DAT is in C:\, not here
+  const Reading reading = read_all(m);
+  EXPECT_EQ(reported_message(reading.result), "File not found");
+  EXPECT_EQ(reading.result.opened_paths,
+            std::vector<std::string>{"C:\\NODE1\\ITEMS.DAT"});
+}
+
+class ReadFails : public testing::TestWithParam<DosFailureCase> {};
+
+TEST_P(ReadFails, RaisesItsRunTimeError) {
+  const DosFailureCase& c = GetParam();
+  for (const std::size_t fails_at : {std::size_t{0}, std::size_t{600}}) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += "LINE" + std::to_string(i) + "\r\n";
+    sim::Machine m = machine_with_items(bytes);
+    m.dos_version = c.dos_version;
+    m.files[kItemsPath].read_fails_at = fails_at;
+    m.files[kItemsPath].read.dos_error = c.dos_error;
+    m.files[kItemsPath].read.extended_error = c.extended_error;
+    const Reading reading = read_all(m);
+    EXPECT_FALSE(reading.finished);
+    EXPECT_EQ(reading.result.exit_code, 0);
+    EXPECT_EQ(reported_message(reading.result), c.message)
+        << reading.result.stdout_bytes;
+    EXPECT_TRUE(reading.result.open_handles.empty());
+    // The first buffer's items came through before a later read failed.
+    if (fails_at == 0) {
+      EXPECT_TRUE(reading.items.empty());
+    } else {
+      ASSERT_GE(reading.items.size(), 2u);
+      EXPECT_EQ(reading.items[0], "LINE0");
+      EXPECT_EQ(reading.items.back(),
+                "LINE" + std::to_string(reading.items.size() - 1));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosErrors, ReadFails,
+    testing::Values(
+        DosFailureCase{
+            "sharing_violation", {6, 22}, 5, 0x20, "Permission denied"},
+        DosFailureCase{
+            "lock_violation", {3, 10}, 0x21, 0x21, "Permission denied"},
+        DosFailureCase{
+            "access_denied", {6, 22}, 5, 0x05, "Path/File access error"},
+        DosFailureCase{
+            "invalid_handle", {6, 22}, 6, 0x06, "Path/File access error"},
+        DosFailureCase{"dos_2", {2, 11}, 5, 0x20, "Path/File access error"}),
+    case_name);
+
+class CloseFails : public testing::TestWithParam<DosFailureCase> {};
+
+TEST_P(CloseFails, RaisesItsRunTimeErrorWithTheHandleReleased) {
+  const DosFailureCase& c = GetParam();
+  sim::Machine m = machine_with_items("A\r\n");
+  m.dos_version = c.dos_version;
+  m.files[kItemsPath].close.dos_error = c.dos_error;
+  m.files[kItemsPath].close.extended_error = c.extended_error;
+  const Reading reading = read_all(m);
+  EXPECT_FALSE(reading.finished);
+  EXPECT_EQ(reading.items, std::vector<std::string>{"A"});
+  EXPECT_EQ(reading.result.exit_code, 0);
+  EXPECT_EQ(reported_message(reading.result), c.message)
+      << reading.result.stdout_bytes;
+  EXPECT_TRUE(reading.result.open_handles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosErrors, CloseFails,
+    testing::Values(
+        DosFailureCase{
+            "invalid_handle", {6, 22}, 6, 0, "Path/File access error"},
+        DosFailureCase{
+            "sharing_violation", {6, 22}, 5, 0x20, "Permission denied"},
+        DosFailureCase{"dos_2", {2, 11}, 5, 0x20, "Path/File access error"}),
+    case_name);
+
+// A file left open is closed by the end of the run; when that close fails,
+// the one report still ends the run.
+TEST(CloseFailsAtTheEnd, IsReportedOnce) {
+  sim::Machine m = machine_with_items("A\r\n");
+  m.files[kItemsPath].close.dos_error = 6;
+  const sim::Result r = run_services(m, [] { open_input("ITEMS.DAT", 1); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(reported_message(r), "Path/File access error") << r.stdout_bytes;
+  EXPECT_TRUE(r.open_handles.empty());
+}
+
+}  // namespace
