@@ -26,8 +26,11 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 // the screen and cursor stay as the program left them.
 class TerminalRun {
  public:
+  // `redirection` is added to the program's command line, with {state}
+  // standing for a directory of the test's own.
   TerminalRun(int columns, int rows, const std::vector<std::string>& arguments,
-              const std::string& caller_bytes) {
+              const std::string& caller_bytes,
+              const std::string& redirection = "") {
     if (!caller_bytes.empty()) {
       write_file(node_.file("USERINFO.DAT"), caller_bytes);
     }
@@ -35,6 +38,8 @@ class TerminalRun {
     for (const std::string& argument : arguments) {
       command += " " + quoted(argument);
     }
+    command += " " + std::regex_replace(redirection, std::regex("\\{state\\}"),
+                                        state_.path());
     const std::string script = state_.file("run.sh");
     write_file(script,
                "cd " + quoted(node_.path()) + " || exit 99\n" + "stty -g > " +
@@ -50,6 +55,9 @@ class TerminalRun {
   bool ended() const { return std::ifstream(state_.file("rc")).good(); }
   bool wait_for_end() {
     return eventually([&] { return ended(); });
+  }
+  std::string state_file(const std::string& name) const {
+    return read_file(state_.file(name));
   }
   int exit_status() const { return std::stoi(read_file(state_.file("rc"))); }
   bool modes_as_found() const {
@@ -159,7 +167,8 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyThenEnds) {
   EXPECT_FALSE(run.pane().cursor().visible);
   EXPECT_FALSE(run.ended()) << "the prompt must wait for a key";
 
-  run.pane().send_keys("x");
+  // Ctrl-C is a key like any other: no signal ends the run.
+  run.pane().send_keys("C-c");
   ASSERT_TRUE(run.wait_for_end());
   EXPECT_EQ(run.exit_status(), 0);
   const auto screen = run.pane().screen();
@@ -191,6 +200,44 @@ TEST_F(TerminalTest, TerminationSignalPutsTheTerminalBack) {
   ASSERT_TRUE(run.wait_for_end());
   EXPECT_EQ(run.exit_status(), 128 + SIGTERM);
   EXPECT_TRUE(run.pane().cursor().visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+// --- One side redirected ----------------------------------------------------
+
+TEST_F(TerminalTest, RedirectedOutputLeavesTheScreenClearedAndBlank) {
+  TerminalRun run(80, 25, {"100"}, caller_file("100"), "> {state}/out");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_end());
+  EXPECT_EQ(run.exit_status(), 1);
+  EXPECT_EQ(run.state_file("out"),
+            std::string(kBanner) + "Security Levels Match\r\n");
+  expect_screen(run.pane().screen(), {}, 25);
+  const PaneCursor cursor = run.pane().cursor();
+  EXPECT_EQ(cursor.row, 0);
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+TEST_F(TerminalTest, RedirectedInputShowsTheReportWithoutAPrompt) {
+  TerminalRun run(80, 25, {"100"}, "", "< /dev/null");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_end()) << "no key may be waited for";
+  EXPECT_EQ(run.exit_status(), 0);
+  const auto screen = run.pane().screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[0], kBannerRow);
+  EXPECT_EQ(screen[5].rfind("File not found in module MOLTVANE at address ", 0),
+            0u)
+      << screen[5];
+  for (size_t row = 6; row < screen.size(); ++row) {
+    EXPECT_EQ(screen[row], "") << "row " << row + 1;
+  }
+  const PaneCursor cursor = run.pane().cursor();
+  EXPECT_EQ(cursor.row, 6);
+  EXPECT_EQ(cursor.column, 0);
+  EXPECT_TRUE(cursor.visible);
   EXPECT_TRUE(run.modes_as_found());
 }
 
