@@ -107,6 +107,7 @@ class Screen:
         self.cursor = (int(v["cursor_row"], 16), int(v["cursor_column"], 16))
         self.shape = int(v["cursor_shape"], 16)
         self.break_on = int(v["break"], 16) != 0
+        self.palette = bytes.fromhex(v["palette"]) if "palette" in v else None
         self.cells = []
         for row in v["row"]:
             raw = bytes.fromhex(row)

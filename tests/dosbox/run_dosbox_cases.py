@@ -55,7 +55,7 @@ class Case:
                  memory=None, exit_code=None, stdout=None, screen=None,
                  blank_elsewhere=True, untouched=False, cursor=None,
                  shape=None, mode=None, columns=None, rows=None,
-                 break_after=None, keys_left=None, hook=None):
+                 break_after=None, palette=None, keys_left=None, hook=None):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -108,6 +108,12 @@ SCREEN_CASES = [
          cursor=(7, 1), shape=0x0D0E, hook={"int24_restored": True}),
     Case("hidden cursor comes back as 7..7", b" 100", setup="F C=0A05 S=2000",
          exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0707),
+    Case("VGA palette loaded with the default", b" 100",
+         setup="F C=0A05 P", exit_code=1, screen=VERDICT_SCREEN,
+         palette="000102030405140738393A3B3C3D3E3F00"),
+    Case("machine=ega", b" 100", machine="ega", setup="F C=0A05 S=0607",
+         exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0607,
+         mode=3, columns=80, rows=25),
     Case("cursor on the last row at the start", b" 100", setup="F C=1800",
          exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1)),
     Case("machine=cga", b" 100", machine="cga", setup="F C=0A05 S=0607",
@@ -282,10 +288,11 @@ def check_screen(case, screen, code_map, segment, problems):
                                            case.cursor[1] - 1),
                 "shape": case.shape, "mode": case.mode,
                 "columns": case.columns, "rows": case.rows,
-                "break_on": case.break_after}
+                "break_on": case.break_after, "palette": case.palette}
     actual = {"cursor": screen.cursor, "shape": screen.shape,
               "mode": screen.mode, "columns": screen.columns,
-              "rows": screen.rows, "break_on": screen.break_on}
+              "rows": screen.rows, "break_on": screen.break_on,
+              "palette": screen.palette and screen.palette.hex().upper()}
     for key, value in expected.items():
         if value is not None and actual[key] != value:
             problems.append("%s %r, expected %r" % (key, actual[key], value))

@@ -5,6 +5,8 @@
 //   C=rrcc  cursor to row rr, column cc (0-based) of the active page
 //   S=xxxx  cursor shape (start line high, end line low)
 //   F       fill the screen with 'X' in attribute 1Eh
+//   P       set all 16 palette registers to 3Fh and the border to 01h
+//           (EGA and VGA)
 //   B=x     DOS Ctrl-Break checking off (0) or on (1)
 #include <stdint.h>
 
@@ -72,6 +74,13 @@ extern "C" [[noreturn]] void dos_start() {
       case 'F':
         fill_screen();
         break;
+      case 'P': {
+        static constexpr uint8_t kScrambled[17] = {
+            0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+            0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x01};
+        video(0x1002, 0, 0, helper::near_offset(kScrambled));
+        break;
+      }
       case 'B': {
         uint16_t ax = 0x3301;
         uint16_t dx = value_of(word) & 1;

@@ -1,6 +1,7 @@
 // The screen and DOS state as the DOSBox tests compare it: video mode,
 // columns, rows, active page, cursor position and shape, the BREAK setting,
-// the INT 24h vector, then every cell of the active page as hexadecimal
+// the INT 24h vector, on a VGA the palette registers and border colour,
+// then every cell of the active page as hexadecimal
 // character-attribute pairs, one line per row.
 #include "tests/dosbox/screen_state.h"
 
@@ -58,6 +59,25 @@ Video read_video() {
   return v;
 }
 
+// On a VGA (display combination code 07h or 08h): the 16 palette
+// registers and the border colour (INT 10h 1009h). False elsewhere.
+bool read_vga_palette(uint8_t palette[17]) {
+  uint16_t ax = 0x1A00;
+  uint16_t bx = 0;
+  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+               : "+a"(ax), "+b"(bx)
+               :
+               : "cx", "dx", "si", "di", "cc");
+  const uint8_t code = static_cast<uint8_t>(bx);
+  if ((ax & 0xFF) != 0x1A || (code != 0x07 && code != 0x08)) return false;
+  ax = 0x1009;
+  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+               : "+a"(ax)
+               : "d"(palette)
+               : "bx", "cx", "si", "di", "memory", "cc");
+  return true;
+}
+
 uint8_t break_setting() {
   uint16_t ax = 0x3300;
   uint16_t dx = 0;
@@ -78,6 +98,12 @@ void write_screen_state(ResultFile& result) {
   result.line("cursor_shape", v.cursor_shape, 4);
   result.line("break", break_setting(), 2);
   result.pointer("int24", get_vector(0x24));
+  uint8_t palette[17];
+  if (read_vga_palette(palette)) {
+    result.text("palette=");
+    for (uint8_t value : palette) result.hex(value, 2);
+    result.text("\r\n");
+  }
 
   // Text modes only: the page starts at the BIOS's regen start offset.
   const bool text_mode = v.mode <= 3 || v.mode == 7;
