@@ -61,7 +61,9 @@ RunResult run_program(const RunOptions& options) {
   if (child == 0) {
     ::setsid();  // no controlling terminal: the screen is invisible
     const int null_device = ::open("/dev/null", O_RDWR);
-    ::dup2(null_device, 0);
+    const int input = ::open(options.stdin_file.c_str(), O_RDONLY);
+    if (input < 0) ::_exit(124);
+    ::dup2(input, 0);
     ::dup2(output_fd, 1);
     ::dup2(null_device, 2);
     if (::chdir(options.directory.c_str()) != 0) ::_exit(126);

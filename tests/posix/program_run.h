@@ -35,6 +35,7 @@ struct RunOptions {
   std::string directory;
   std::string program = program_path();
   int stdout_fd = -1;  // -1: standard output into a file that is read back
+  std::string stdin_file = "/dev/null";
   std::optional<uid_t> as_user{};  // uid (and gid) to run under
   int timeout_seconds = 10;
 };

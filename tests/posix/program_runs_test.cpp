@@ -360,6 +360,46 @@ TEST(ErrorPlaceTest, AnotherCallGivesAnotherPlace) {
   EXPECT_NE(opening, reading);
 }
 
+// --- Key waits reading redirected standard input --------------------------
+
+struct TypedInputCase {
+  const char* name;
+  std::string input;
+  size_t prompts;  // waits reached before the input ran out or both ended
+};
+
+class TypedInputTest : public testing::TestWithParam<TypedInputCase> {};
+
+TEST_P(TypedInputTest, EachHelpWaitTakesOneByte) {
+  TemporaryDirectory node;
+  TemporaryDirectory input_directory;
+  const std::string input = input_directory.file("keys");
+  write_file(input, GetParam().input);
+  const RunResult run = run_program(
+      {.arguments = {"?"}, .directory = node.path(), .stdin_file = input});
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_TRUE(run.exited) << "signal " << run.signal;
+  EXPECT_EQ(run.exit_code, 0);
+  size_t prompts = 0;
+  for (size_t at = run.output.find("Press any key\r\n");
+       at != std::string::npos;
+       at = run.output.find("Press any key\r\n", at + 1)) {
+    ++prompts;
+  }
+  EXPECT_EQ(prompts, GetParam().prompts);
+  EXPECT_EQ(run.output.find("Hope this helps.") != std::string::npos,
+            GetParam().prompts == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, TypedInputTest,
+    testing::Values(TypedInputCase{"no_byte", "", 1},
+                    TypedInputCase{"one_byte", "x", 2},
+                    TypedInputCase{"two_bytes", "x\r", 2}),
+    [](const testing::TestParamInfo<TypedInputCase>& info) {
+      return std::string(info.param.name);
+    });
+
 // --- Standard output on a pipe nobody reads ---------------------------------
 
 struct ClosedPipeCase {
