@@ -7,6 +7,11 @@
 // (open) it records the INT 24h vector and the Ctrl-Break checking state
 // during the run. On 4Ch it also records the program's code segment.
 //
+// On INT 21h 0Ch (flush the keyboard buffer, then a DOS input function) it
+// counts the call and records the input function; with a prompt key set it
+// flushes, then stores that key as if pressed after the flush, and lets
+// DOS's input function take it.
+//
 // With a fault armed it also plays DOS raising a critical error:
 // - on INT 21h 3Dh (open) it records the INT 24h vector in place, takes a
 //   free handle as an open cut off midway can leave it, pushes the
@@ -26,12 +31,32 @@ int21_hook:
         je      .Lexit
         cmpb    $0x3d, %ah
         je      .Lopen
+        cmpb    $0x0c, %ah
+        je      .Lprompt
         cmpb    $0, %cs:hook_fault_armed
         je      .Lchain
         cmpb    $0x0d, %ah
         je      .Lreset
 .Lchain:
         ljmp    *%cs:hook_previous
+
+.Lprompt:
+        incb    %cs:hook_prompt_waits
+        movb    %al, %cs:hook_prompt_function
+        cmpw    $0, %cs:hook_prompt_key
+        je      .Lchain
+        pushw   %ax
+        movw    $0x0c00, %ax            // the flush, done here
+        pushf
+        lcall   *%cs:hook_previous
+        pushw   %cx
+        movw    %cs:hook_prompt_key, %cx
+        movb    $0x05, %ah              // the key pressed after it
+        int     $0x16
+        popw    %cx
+        popw    %ax
+        movb    $0x07, %ah              // and the wait
+        jmp     .Lchain
 
 .Lexit:
         pushw   %bp
@@ -177,7 +202,8 @@ int21_hook:
         .globl  hook_fault_di, hook_device_attribute, hook_open_answer
         .globl  hook_reset_answer, hook_int24_at_exit, hook_int24_at_open
         .globl  hook_handles_at_exit, hook_break_at_open
-        .globl  hook_program_segment
+        .globl  hook_program_segment, hook_prompt_key, hook_prompt_waits
+        .globl  hook_prompt_function
         .balign 2
 hook_previous:
         .long   0
@@ -190,6 +216,8 @@ hook_fault_di:
 hook_taken_slot:
         .word   0
 hook_program_segment:
+        .word   0
+hook_prompt_key:
         .word   0
 hook_device_header:
         .long   -1                      // next driver
@@ -208,5 +236,10 @@ hook_handles_at_exit:
         .byte   0xff                    // FFh: the program never ended
 hook_break_at_open:
         .byte   0xff                    // FFh: no open came
+hook_prompt_waits:
+        .byte   0
+hook_prompt_function:
+        .byte   0xff
+        .byte   0
 
         .section .note.GNU-stack, "", @progbits

@@ -8,6 +8,8 @@
 //   /F=FAULT  eight hexadecimal digits: AH, the low byte of DI and the
 //             device attribute word of a critical error raised on the
 //             program's open
+//   /K=KEY    the keystroke (scan code high, character low) pressed once a
+//             DOS flush-and-wait (INT 21h 0Ch) has emptied the buffer
 //   /M=PARAS  leaves only about PARAS paragraphs (hexadecimal) of free
 //             memory for the program
 #include <stdint.h>
@@ -30,6 +32,9 @@ extern uint8_t hook_reset_answer;
 extern uint8_t hook_handles_at_exit;
 extern uint8_t hook_break_at_open;
 extern uint16_t hook_program_segment;
+extern uint16_t hook_prompt_key;
+extern uint8_t hook_prompt_waits;
+extern uint8_t hook_prompt_function;
 constinit uint32_t launcher_saved_esp = 0;
 }
 
@@ -157,6 +162,11 @@ extern "C" [[noreturn]] void dos_start() {
     } else if (word[0] == '/' && word[2] == '=' &&
                (word[1] == 'M' || word[1] == 'm')) {
       leave = word + 3;
+    } else if (word[0] == '/' && word[2] == '=' &&
+               (word[1] == 'K' || word[1] == 'k')) {
+      if (!helper::parse_hex(word + 3, hook_prompt_key)) {
+        helper::fail("MVLAUNCH: /K=");
+      }
     } else if (positional_count < 2) {
       positional[positional_count++] = word;
     } else {
@@ -199,6 +209,8 @@ extern "C" [[noreturn]] void dos_start() {
   result.pointer("int24_at_exit", hook_int24_at_exit);
   result.line("handles_at_exit", hook_handles_at_exit, 2);
   result.line("program_segment", hook_program_segment, 4);
+  result.line("prompt_waits", hook_prompt_waits, 2);
+  result.line("prompt_function", hook_prompt_function, 2);
   result.pointer("int24_at_open", hook_int24_at_open);
   result.line("break_at_open", hook_break_at_open, 2);
   if (hook_fault_armed) {

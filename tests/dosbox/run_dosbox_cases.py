@@ -46,15 +46,16 @@ class Case:
     setup: MVSETUP words run first; keys: MVKEYS words typed ahead;
     stdin: "NUL", "CON" or the bytes of a file; stdout_file: output
     redirected to a file; fault: MVLAUNCH /F= value; memory: MVLAUNCH /M=
-    value, the paragraphs left free for the program.
+    value, the paragraphs left free for the program; prompt_key: MVLAUNCH
+    /K= value, pressed after the error prompt's flush.
     Expectations left at None are not checked."""
 
     def __init__(self, name, tail, userinfo="caller_100.dat",
                  machine="svga_s3", dos=None, setup="F C=0A05 S=0D0E",
                  keys=None, stdin="NUL", stdout_file=False, fault=None,
-                 memory=None, exit_code=None, stdout=None, screen=None,
-                 blank_elsewhere=True, untouched=False, cursor=None,
-                 shape=None, mode=None, columns=None, rows=None,
+                 memory=None, prompt_key=None, exit_code=None, stdout=None,
+                 screen=None, blank_elsewhere=True, untouched=False,
+                 cursor=None, shape=None, mode=None, columns=None, rows=None,
                  break_after=None, palette=None, keys_left=None, hook=None):
         self.__dict__.update(locals())
         del self.__dict__["self"]
@@ -105,7 +106,16 @@ SCREEN_CASES = [
          userinfo=None, exit_code=0,
          screen={1: BANNER, 2: AUTHOR,
                  6: "File not found in module MOLTVANE at address " + PLACE},
-         cursor=(7, 1), shape=0x0D0E, hook={"int24_restored": True}),
+         cursor=(7, 1), shape=0x0D0E,
+         hook={"int24_restored": True, "prompt_waits": 0}),
+    Case("error report at the console: the prompt, typed-ahead key dropped",
+         b" 100", userinfo=None, stdin="CON", keys="2C7A", prompt_key="1C0D",
+         exit_code=0,
+         screen={1: BANNER, 2: AUTHOR,
+                 6: "File not found in module MOLTVANE at address " + PLACE,
+                 8: "Hit any key to return to system"},
+         cursor=(9, 1), shape=0x0D0E, keys_left=[],
+         hook={"prompt_waits": 1, "prompt_function": 7}),
     Case("hidden cursor comes back as 7..7", b" 100", setup="F C=0A05 S=2000",
          exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0707),
     Case("VGA palette loaded with the default", b" 100",
@@ -211,6 +221,8 @@ def session_for(case):
         launch += " /F=" + case.fault
     if case.memory:
         launch += " /M=" + case.memory
+    if case.prompt_key:
+        launch += " /K=" + case.prompt_key
     if case.stdout_file:
         launch += " > OUT.TXT"
     if isinstance(case.stdin, bytes):
