@@ -129,12 +129,12 @@ void set_tail(const char* hex) {
   tail[1 + n] = 0x0D;
 }
 
-void arm_fault(const char* spec) {
+void arm_fault(const char* fault) {
   uint16_t high;
   uint16_t low;
-  const char first[5] = {spec[0], spec[1], spec[2], spec[3], 0};
-  if (helper::length(spec) != 8 || !helper::parse_hex(first, high) ||
-      !helper::parse_hex(spec + 4, low)) {
+  const char first[5] = {fault[0], fault[1], fault[2], fault[3], 0};
+  if (helper::length(fault) != 8 || !helper::parse_hex(first, high) ||
+      !helper::parse_hex(fault + 4, low)) {
     helper::fail("MVLAUNCH: bad fault");
   }
   hook_fault_ah = static_cast<uint8_t>(high >> 8);

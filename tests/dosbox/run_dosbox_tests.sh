@@ -1,7 +1,7 @@
 #!/bin/bash
 # DOSBox end-to-end tests of build/dos/MOLTVANE.COM. Builds nothing: run
 # `cmake --preset dos && cmake --build --preset dos` first. Fails (never
-# skips) when DOSBox is missing. Arguments pick cases by part of their name.
+# skips) when DOSBox is missing. Arguments pick the cases whose names hold them.
 set -u
 if ! command -v dosbox >/dev/null 2>&1; then
   echo "FAIL dosbox: dosbox is not installed (apt-get install dosbox)"

@@ -1,11 +1,6 @@
 """The end-to-end case table shared with the host tests,
 tests/e2e/cases.tsv."""
 
-import re
-
-PLACE = "@PLACE@"
-PLACE_PATTERN = rb"([0-9A-F]{4}):([0-9A-F]{4})"
-
 
 def unescape(field):
     """\\r, \\n, \\t, \\\\ and \\xHH escapes into bytes."""
@@ -36,13 +31,6 @@ class SharedCase:
         self.userinfo = userinfo
         self.exit_code = exit_code
         self.stdout = stdout
-
-    def stdout_pattern(self):
-        """The expected output as a regular expression: @PLACE@ matches
-        the place, captured as two groups."""
-        parts = self.stdout.split(PLACE.encode())
-        return re.compile(PLACE_PATTERN.join(re.escape(p) for p in parts)
-                          + rb"\Z", re.S)
 
 
 def load(path):
