@@ -253,9 +253,12 @@ bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
 void write_text(TextRef text) {
   const uint16_t length = text.length();
   // fit_on_line: a text that does not fit on the rest of the line starts on
-  // the next one.
+  // the next one. An empty text never does, even when a redirected output's
+  // column has passed the end of the line.
   const uint16_t column = current_column();
-  if (column > 1 && length > console.columns - (column - 1)) write_char(0x0D);
+  if (length > 0 && column > 1 && length > console.columns - (column - 1)) {
+    write_char(0x0D);
+  }
 
   const uint8_t* bytes = text.bytes();
   if (!console.output_redirected && length > 0 &&

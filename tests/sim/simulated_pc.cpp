@@ -254,14 +254,19 @@ uint8_t command_tail_byte(uint8_t index) {
 }
 
 bool break_checking() { return s().machine.break_checking; }
-void set_break_checking(bool on) { s().machine.break_checking = on; }
+void set_break_checking(bool on) {
+  s().machine.break_checking = on;
+  s().result.events.push_back(on ? "break on" : "break off");
+}
 
 void install_critical_error_handler() {
   s().result.critical_handler_installed = true;
   s().result.critical_handler_ever_installed = true;
+  s().result.events.push_back("install handler");
 }
 void restore_critical_error_handler() {
   s().result.critical_handler_installed = false;
+  s().result.events.push_back("restore handler");
 }
 
 void terminate(uint8_t code) { throw sim::ProcessEnded{code, false}; }
@@ -287,6 +292,12 @@ bool device_information(uint16_t handle, uint16_t& info) {
 
 void write_stdout_byte(uint8_t byte) {
   if (s().machine.stdout_device == sim::kConsoleDevice) {
+    // A program that could not ask DOS about handle 1 may write to it: the
+    // bytes reach the console device. Otherwise a write there is a fault.
+    if (s().machine.device_information_fails) {
+      sim::teletype(byte);
+      return;
+    }
     throw std::logic_error("handle 1 written while it is the console");
   }
   s().result.stdout_bytes += static_cast<char>(byte);
@@ -294,6 +305,7 @@ void write_stdout_byte(uint8_t byte) {
 
 void console_out_byte(uint8_t byte) {
   if (byte == 0xFF) throw std::logic_error("FFh through the console output");
+  s().result.console_output += static_cast<char>(byte);
   if (s().machine.stdout_device == sim::kConsoleDevice) {
     sim::teletype(byte);
   } else {
@@ -302,6 +314,7 @@ void console_out_byte(uint8_t byte) {
 }
 
 void flush_and_wait_key() {
+  s().result.events.push_back("key wait");
   s().machine.typed_ahead.clear();
   if (s().machine.pressed_later.empty()) {
     throw std::runtime_error("the program waits for a key that never comes");
@@ -378,6 +391,7 @@ DosStatus close(uint16_t handle) {
     status.error = 6;  // invalid handle
     return status;
   }
+  st.result.events.push_back("close");
   const sim::Fault fault = st.machine.files.at(open->second.path).close;
   st.handles.erase(open);  // closed even when DOS reports a failure
   if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
@@ -420,6 +434,7 @@ void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
 
 void set_cursor_shape(uint16_t shape) {
   ++s().result.cursor_shape_sets;
+  s().result.events.push_back("cursor shape");
   s().shape = shape;
 }
 
@@ -456,11 +471,12 @@ void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
   }
 }
 
-void select_400_scan_lines() {}
+void select_400_scan_lines() { s().result.events.push_back("400 scan lines"); }
 
 void set_video_mode(uint8_t mode) {
   sim::State& st = s();
   ++st.result.mode_sets;
+  st.result.events.push_back("mode set");
   st.mode = mode;
   st.page = 0;
   const uint8_t columns = mode <= 1 ? 40 : 80;

@@ -114,6 +114,14 @@ struct Result {
   std::size_t keys_left = 0;
   std::size_t stdin_bytes_left = 0;
   pc::CodePlace last_place{};
+  // Every byte sent through DOS direct console output (INT 21h 06h), in
+  // order, whether it reached the screen or a redirected standard output.
+  std::string console_output;
+  // The run's set-up and clean-up calls in the order they came: "install
+  // handler", "restore handler", "break on", "break off", "close", "key
+  // wait" (the flush-and-wait of the error prompt), "cursor shape", "400
+  // scan lines", "mode set".
+  std::vector<std::string> events;
 
   // The text of row `row` (1-based), trailing blanks kept.
   std::string row_text(int row) const;
