@@ -186,7 +186,8 @@ VideoMode video_mode();
 // INT 10h 1130h: the number of rows (DL + 1); 25 when the service is absent.
 uint8_t video_rows();
 
-// INT 10h 1Bh, 12h (BL = 10h), EFh and the BIOS equipment byte.
+// INT 10h 1A00h (display combination), 12h (BL = 10h), EFh (Hercules) and
+// the BIOS equipment byte.
 AdapterInfo adapter_info();
 
 // INT 10h 03h on `page`.
