@@ -1,0 +1,182 @@
+// Loading USERINFO.DAT in whole runs: which item lands in slot 12, how the
+// item rules move it, files of any length, and a bad end of file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/sim/simulated_pc.h"
+
+namespace {
+
+constexpr char kMatch[] = "Security Levels Match";
+constexpr char kNoMatch[] = "Security Levels Do Not Match";
+
+std::string padded(const std::string& text, int columns = 80) {
+  std::string row = text;
+  row.resize(static_cast<std::size_t>(columns), ' ');
+  return row;
+}
+
+// Lines "L1" to "L<count>", with some replaced, each ended by `line_end`.
+std::string numbered_lines(int count, const std::map<int, std::string>& lines,
+                           const std::string& line_end = "\r\n") {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) {
+    const auto replaced = lines.find(n);
+    bytes +=
+        replaced != lines.end() ? replaced->second : "L" + std::to_string(n);
+    bytes += line_end;
+  }
+  return bytes;
+}
+
+struct CallerCase {
+  const char* name;
+  std::string bytes;
+  std::string tail;
+  int exit_code;
+};
+
+class CallerFile : public testing::TestWithParam<CallerCase> {};
+
+TEST_P(CallerFile, SlotTwelveDecidesTheVerdict) {
+  const CallerCase& c = GetParam();
+  const sim::Result r =
+      sim::run(sim::machine_with_caller_file(c.bytes, c.tail));
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_EQ(r.row_text(5), padded(c.exit_code == 1 ? kMatch : kNoMatch));
+  EXPECT_EQ(r.row_text(6), padded(""));
+  EXPECT_TRUE(r.open_handles.empty());
+  // Opened once, for reading (the simulated PC has no other way), and from
+  // the current directory only.
+  EXPECT_EQ(r.opened_paths, std::vector<std::string>{"C:\\USERINFO.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CallerFile,
+    testing::Values(
+        CallerCase{"empty_file", "", " 100", 255},
+        CallerCase{"eleven_lines", numbered_lines(11, {}), " L11", 255},
+        CallerCase{"eleven_lines_of_the_level",
+                   sim::crlf_lines(std::vector<std::string>(11, "100")), " 100",
+                   255},
+        CallerCase{"twenty_lines_slot_12", numbered_lines(20, {}), " L12", 1},
+        CallerCase{"twenty_lines_not_slot_11", numbered_lines(20, {}), " L11",
+                   255},
+        CallerCase{"twenty_lines_not_slot_13", numbered_lines(20, {}), " L13",
+                   255},
+        CallerCase{"twelve_lines_last_without_line_end",
+                   numbered_lines(11, {}) + "100", " 100", 1},
+        CallerCase{"carriage_returns_only", numbered_lines(20, {}, "\r"),
+                   " L12", 1},
+        CallerCase{"town_comma_state_shifts",
+                   numbered_lines(20, {{3, "TOWN, ST"}}), " L11", 1},
+        CallerCase{"town_comma_state_line_12_is_slot_13",
+                   numbered_lines(20, {{3, "TOWN, ST"}}), " L12", 255},
+        CallerCase{"level_between_blanks",
+                   numbered_lines(20, {{12, "  100  "}}), " 100", 1},
+        CallerCase{"level_after_tab", numbered_lines(20, {{12, "\t100"}}),
+                   " 100", 1},
+        CallerCase{"level_with_trailing_tab",
+                   numbered_lines(20, {{12, "100\t"}}), " 100", 255},
+        CallerCase{"level_in_quotes", numbered_lines(20, {{12, "\"100\""}}),
+                   " 100", 1},
+        CallerCase{"level_before_comma", numbered_lines(20, {{12, "100,200"}}),
+                   " 100", 1},
+        CallerCase{"level_case_kept", numbered_lines(20, {{12, "sysop"}}),
+                   " sysop", 255},
+        CallerCase{"tail_raised_to_level", numbered_lines(20, {{12, "SYSOP"}}),
+                   " sysop", 1},
+        CallerCase{"tail_with_trailing_blank",
+                   numbered_lines(20, {{12, "100"}}), " 100 ", 255},
+        CallerCase{"line_feeds_only", numbered_lines(20, {{12, "100"}}, "\n"),
+                   " 100", 255},
+        CallerCase{"ctrl_z_after_last_line_end",
+                   numbered_lines(12, {{12, "100"}}) + "\x1A", " 100", 1},
+        CallerCase{"nothing_read_after_ctrl_z",
+                   numbered_lines(11, {}) + "\x1A" + "100\r\n", " 100", 255},
+        CallerCase{"empty_line_counts",
+                   numbered_lines(20, {{5, ""}, {12, "100"}, {13, "200"}}),
+                   " 100", 1},
+        CallerCase{"empty_line_counts_not_slot_13",
+                   numbered_lines(20, {{5, ""}, {12, "100"}, {13, "200"}}),
+                   " 200", 255}),
+    [](const testing::TestParamInfo<CallerCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(CallerFileDirectory, IsReadFromTheCurrentDirectoryOnly) {
+  const std::string bytes = numbered_lines(20, {{12, "100"}});
+  sim::Machine in_node = sim::machine_with_caller_file("", " 100");
+  in_node.files.clear();
+  in_node.directories[3] = "NODE1";
+  in_node.files["C:\\NODE1\\USERINFO.DAT"].bytes = bytes;
+  const sim::Result found = sim::run(in_node);
+  EXPECT_EQ(found.exit_code, 1);
+  EXPECT_EQ(found.opened_paths,
+            std::vector<std::string>{"C:\\NODE1\\USERINFO.DAT"});
+
+  sim::Machine in_root_only = sim::machine_with_caller_file(bytes, " 100");
+  in_root_only.directories[3] = "NODE1";
+  const sim::Result missing = sim::run(in_root_only);
+  EXPECT_EQ(missing.exit_code, 0);
+  EXPECT_EQ(missing.opened_paths,
+            std::vector<std::string>{"C:\\NODE1\\USERINFO.DAT"});
+  EXPECT_TRUE(std::regex_match(
+      missing.row_text(6), std::regex("File not found in module MOLTVANE "
+                                      "at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+      << missing.row_text(6);
+}
+
+// Items past slot 20 are read and dropped. The text space is fixed, so a
+// dropped item that kept its bytes would soon end the run with "Out of string
+// space"; a slot counter that wrapped would put a late item in slot 12.
+TEST(CallerFileLength, ManyMoreItemsThanSlotsStillMatchOnItemTwelve) {
+  constexpr int kItems = 100000;
+  std::string bytes;
+  bytes.reserve(kItems * 36);
+  for (int n = 1; n <= kItems; ++n) {
+    if (n == 12) {
+      bytes += "100";
+    } else if (n == 12 + 65536 || n == 12 + 32768) {
+      bytes += "999";
+    } else {
+      bytes += "ITEM NUMBER " + std::to_string(n) + " OF THE CALLER FILE";
+    }
+    bytes += "\r\n";
+  }
+  ASSERT_GT(bytes.size(), 3'000'000u);
+
+  const sim::Result match =
+      sim::run(sim::machine_with_caller_file(bytes, " 100"));
+  EXPECT_EQ(match.exit_code, 1);
+  EXPECT_EQ(match.row_text(5), padded(kMatch));
+  EXPECT_EQ(match.row_text(6), padded(""));
+  EXPECT_TRUE(match.open_handles.empty());
+
+  const sim::Result late =
+      sim::run(sim::machine_with_caller_file(bytes, " 999"));
+  EXPECT_EQ(late.exit_code, 255);
+  EXPECT_EQ(late.row_text(5), padded(kNoMatch));
+}
+
+TEST(CallerFileEnd, BlanksAfterTheLastItemAreInputPastEndOfFile) {
+  const sim::Result r = sim::run(sim::machine_with_caller_file(
+      numbered_lines(20, {{12, "100"}}) + "   ", " 100"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.row_text(5), padded(""));
+  EXPECT_TRUE(std::regex_match(
+      r.row_text(6), std::regex("Input past end of file in module MOLTVANE "
+                                "at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+      << r.row_text(6);
+  for (int row = 1; row <= r.rows; ++row) {
+    EXPECT_EQ(r.row_text(row).find("Security Levels"), std::string::npos)
+        << "row " << row;
+  }
+  EXPECT_TRUE(r.open_handles.empty());
+}
+
+}  // namespace
