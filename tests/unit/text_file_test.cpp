@@ -19,6 +19,7 @@ using runtime::at_end;
 using runtime::close_file;
 using runtime::open_input;
 using runtime::read_item;
+using runtime::Temporary;
 using service_run::redirected_machine;
 using service_run::reported_message;
 using service_run::run_services;
@@ -218,6 +219,21 @@ TEST(ItemLength, LongerItemsAreIllegalFunctionCall) {
         << reading.result.stdout_bytes;
     EXPECT_TRUE(reading.result.open_handles.empty());
   }
+}
+
+TEST(ItemLength, ItemsBeyondTheRoomLeftAreOutOfStringSpace) {
+  bool read = false;
+  const sim::Result r =
+      run_services(machine_with_items(repeated(10000, 'I') + "\r\n"), [&read] {
+        runtime::TextVariable held;
+        held = Temporary::make(30000);
+        open_input("ITEMS.DAT", 1);
+        const Temporary item = read_item(1);
+        read = true;
+      });
+  EXPECT_FALSE(read);
+  EXPECT_EQ(reported_message(r), "Out of string space") << r.stdout_bytes;
+  EXPECT_TRUE(r.open_handles.empty());
 }
 
 TEST(ItemReadingFiles, TwoOpenFilesAreReadIndependently) {
