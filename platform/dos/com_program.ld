@@ -1,7 +1,9 @@
 /* Lays out a .COM program: one 64 KB segment, the image loaded at 0100h
    behind the program segment prefix, start-up code first, then code,
-   constants and data; .bss and the stack follow the image in memory. */
-OUTPUT_FORMAT(binary)
+   constants and data; .bss and the stack follow the image in memory.
+   The link gives an ELF file (so that unused sections can be dropped);
+   objcopy turns it into the flat .COM image. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
@@ -35,5 +37,10 @@ SECTIONS
   ASSERT(__bss_end + STACK_SIZE <= 0x10000,
          "code, data, .bss and the stack do not fit in 64 KB")
 
-  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
+  /* Nothing here is relocated or linked dynamically at run time. */
+  /DISCARD/ : {
+    *(.eh_frame*) *(.comment) *(.note*) *(.rel.*) *(.got*) *(.iplt)
+    *(.igot*) *(.plt*) *(.interp) *(.dynamic) *(.dynsym) *(.dynstr)
+    *(.hash) *(.gnu.hash)
+  }
 }
