@@ -219,6 +219,49 @@ TEST(TypedAhead, NoKeyMeansEveryCallIsEmpty) {
 }
 
 // ---------------------------------------------------------------------------
+// Texts made by the poll
+// ---------------------------------------------------------------------------
+
+// Holds every temporary text there may be, then polls.
+sim::Result poll_with_all_temporaries_taken(const sim::Machine& m,
+                                            std::string& text) {
+  return run_between_start_and_end(m, [&text] {
+    std::vector<runtime::Temporary> held;
+    held.reserve(runtime::kMaxTemporaries);
+    while (runtime::live_temporaries() < runtime::kMaxTemporaries) {
+      held.push_back(runtime::Temporary::make(1));
+    }
+    text = bytes_of(runtime::poll_key());
+  });
+}
+
+TEST(PollTexts, NothingToReportMakesNoText) {
+  sim::Machine m = keyboard_machine(true);
+  m.typed_ahead = {{0, 0}, {0, 0x1C}, {0xFD, 0}};
+  m.stdout_device = sim::kDiskFile;
+  std::string text = "unset";
+  const sim::Result r = poll_with_all_temporaries_taken(m, text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(r.stdout_bytes, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(PollTexts, KeyWithNoTemporaryLeftIsStringFormulaTooComplex) {
+  sim::Machine m = keyboard_machine(true);
+  m.typed_ahead = {{'a', 0x1E}};
+  m.stdout_device = sim::kDiskFile;
+  std::string text = "unset";
+  const sim::Result r = poll_with_all_temporaries_taken(m, text);
+  EXPECT_EQ(text, "unset");
+  EXPECT_EQ(r.stdout_bytes.rfind("\r\nString formula too complex in module "
+                                 "MOLTVANE at address ",
+                                 0),
+            0u)
+      << r.stdout_bytes;
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// ---------------------------------------------------------------------------
 // Choice of the BIOS keyboard functions
 // ---------------------------------------------------------------------------
 
