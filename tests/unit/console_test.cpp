@@ -307,13 +307,14 @@ TEST_P(ClearScreen, BlanksEveryRowInFillAttributeAndHomesCursor) {
   m.cursor_row = 7;
   m.cursor_column = 12;
   m.initial_cells = unit::filled_cells(c.columns, c.rows, 'Z', 0x4F);
-  for (const char* bytes : {"", "\x0C"}) {
-    const sim::Result r = run_between_start_and_end(m, [bytes] {
-      if (bytes[0] == '\0') {
-        clear_screen();
-      } else {
+  for (const bool by_form_feed : {false, true}) {
+    SCOPED_TRACE(by_form_feed ? "form feed" : "clear_screen");
+    const sim::Result r = run_between_start_and_end(m, [by_form_feed] {
+      if (by_form_feed) {
         locate(9, 9);
         print_text("\x0C");
+      } else {
+        clear_screen();
       }
     });
     EXPECT_EQ(r.rows, c.rows);
