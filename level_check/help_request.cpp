@@ -43,7 +43,7 @@ constexpr const char* kSecondPage[] = {
     "Hope this helps.",
     "",
     "Author: the Moltvane developers",
-    "Board: none (Moltvane has no bulletin board of its own)",
+    "Board: none (no bulletin board)",
     "Telephone: none (no number, no modem)",
     "Network: none",
 };

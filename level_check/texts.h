@@ -8,7 +8,7 @@ namespace level_check::texts {
 constexpr char kVersion[] = "1.2";
 constexpr char kBanner[] = "Moltvane for Wildcat 3.xx Version ";
 // Names the author and the maker of this program.
-constexpr char kAttribution[] = "Author and maker: the Moltvane developers";
+constexpr char kAttribution[] = "Author and maker: Moltvane developers";
 constexpr char kNoCommandLine[] = "ABORT NO COMMAND LINE";
 constexpr char kTypeForHelp[] = "TYPE MOLTVANE ? FOR HELP";
 constexpr char kLevelsMatch[] = "Security Levels Match";

@@ -18,7 +18,7 @@ FIXTURES = os.path.join(ROOT, "tests", "e2e", "fixtures")
 PROGRAMS = ["MOLTVANE.COM", "MVLAUNCH.COM", "MVSETUP.COM", "MVKEYS.COM"]
 
 BANNER = "Moltvane for Wildcat 3.xx Version 1.2"
-AUTHOR = "Author and maker: the Moltvane developers"
+AUTHOR = "Author and maker: Moltvane developers"
 MATCH = "Security Levels Match"
 NO_MATCH = "Security Levels Do Not Match"
 REDIRECTED_HEAD = (BANNER + "\r\n" + AUTHOR + "\r\n\r\n\r\n").encode()

@@ -76,7 +76,7 @@ std::string caller_file(std::string_view level);
 // The program's first lines on a redirected standard output.
 inline constexpr std::string_view kBanner =
     "Moltvane for Wildcat 3.xx Version 1.2\r\n"
-    "Author and maker: the Moltvane developers\r\n"
+    "Author and maker: Moltvane developers\r\n"
     "\r\n"
     "\r\n";
 

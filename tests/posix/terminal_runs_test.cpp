@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kBannerRow = "Moltvane for Wildcat 3.xx Version 1.2";
 constexpr const char* kAttributionRow =
-    "Author and maker: the Moltvane developers";
+    "Author and maker: Moltvane developers";
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -147,13 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Other sizes are drawn as 80x25 (or 40x25) as far as they reach.
         VerdictCase{"80x24_without_bottom_row", 80, 24, kVerdictRows, 5},
         VerdictCase{"100x30_larger", 100, 30, kVerdictRows, 5},
-        // 40 columns: the attribution line wraps at the right edge.
-        VerdictCase{"40x25_as_found",
-                    40,
-                    25,
-                    {kBannerRow, std::string(kAttributionRow).substr(0, 40),
-                     "s", "", "", "Security Levels Match"},
-                    6}),
+        // 40 columns: every line of the verdict screen fits.
+        VerdictCase{"40x25_as_found", 40, 25, kVerdictRows, 5}),
     [](const testing::TestParamInfo<VerdictCase>& info) {
       return std::string(info.param.name);
     });

@@ -26,11 +26,11 @@ const std::string kCallerFile = sim::crlf_lines(
 
 const std::vector<std::string> kBanner = {
     "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: the Moltvane developers", "", ""};
+    "Author and maker: Moltvane developers", "", ""};
 
 const std::string kBannerBytes =
     "Moltvane for Wildcat 3.xx Version 1.2\r\n"
-    "Author and maker: the Moltvane developers\r\n\r\n\r\n";
+    "Author and maker: Moltvane developers\r\n\r\n\r\n";
 
 std::string place_text(const pc::CodePlace& place) {
   char text[10];

@@ -22,7 +22,7 @@ const std::string kCallerFile = sim::crlf_lines(
 
 const std::vector<std::string> kBanner = {
     "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: the Moltvane developers", "", ""};
+    "Author and maker: Moltvane developers", "", ""};
 
 const std::vector<std::string> kFirstPage = {
     "HELP...",
@@ -51,7 +51,7 @@ const std::vector<std::string> kSecondPage = {
     "Hope this helps.",
     "",
     "Author: the Moltvane developers",
-    "Board: none (Moltvane has no bulletin board of its own)",
+    "Board: none (no bulletin board)",
     "Telephone: none (no number, no modem)",
     "Network: none"};
 
@@ -189,7 +189,7 @@ TEST(HelpPages, PromptStaysAtRow23OnTallScreens) {
 // 30, starts a new row.
 TEST(HelpPages, FortyColumnsWrapAndScroll) {
   const std::vector<std::string> first_page = {
-      "s",
+      "Author and maker: Moltvane developers",
       "",
       "",
       "HELP...",
@@ -213,8 +213,7 @@ TEST(HelpPages, FortyColumnsWrapAndScroll) {
       "m to abort!",
       "Press any key"};
   const std::vector<std::string> second_page = {
-      "Author and maker: the Moltvane developer",
-      "s",
+      "Author and maker: Moltvane developers",
       "",
       "",
       "The program exits with an ERRORLEVEL of ",
@@ -229,10 +228,11 @@ TEST(HelpPages, FortyColumnsWrapAndScroll) {
       "Hope this helps.",
       "",
       "Author: the Moltvane developers",
-      "Board: none (Moltvane has no bulletin bo",
-      "ard of its own)",
+      "Board: none (no bulletin board)",
       "Telephone: none (no number, no modem)",
       "Network: none",
+      "",
+      "",
       "",
       "",
       "Press any key"};

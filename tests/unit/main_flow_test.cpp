@@ -32,7 +32,7 @@ void expect_screen(const sim::Result& r, const std::vector<std::string>& rows) {
 
 const std::vector<std::string> kBanner = {
     "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: the Moltvane developers", "", ""};
+    "Author and maker: Moltvane developers", "", ""};
 
 std::vector<std::string> banner_and(const std::vector<std::string>& lines) {
   std::vector<std::string> rows = kBanner;
