@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/sim/simulated_pc.h"
+#include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
@@ -19,18 +20,6 @@ namespace {
 using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
-
-const std::string kCallerFile = sim::crlf_lines(
-    {"SAMPLE CALLER", "SPRINGFIELD IL", "555-0100", "555-0199", "SECRET",
-     "12-01-26", "20:15", "42", "3", "0", "0", "100", "60", "45"});
-
-const std::vector<std::string> kBanner = {
-    "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: Moltvane developers", "", ""};
-
-const std::string kBannerBytes =
-    "Moltvane for Wildcat 3.xx Version 1.2\r\n"
-    "Author and maker: Moltvane developers\r\n\r\n\r\n";
 
 std::string place_text(const pc::CodePlace& place) {
   char text[10];
@@ -51,7 +40,8 @@ sim::Machine missing_caller_file() {
 
 // USERINFO.DAT present, but its first read fails with access denied.
 sim::Machine unreadable_caller_file() {
-  sim::Machine m = sim::machine_with_caller_file(kCallerFile, " 100");
+  sim::Machine m =
+      sim::machine_with_caller_file(unit::kSampleCallerFile, " 100");
   m.stdin_device = sim::kConsoleDevice;
   sim::SimFile& file = m.files["C:\\USERINFO.DAT"];
   file.read_fails_at = 0;
@@ -75,7 +65,7 @@ TEST(ReportLayout, AtTheConsoleShowsReportThenPromptAndWaits) {
   m.pressed_later.push_back(pc::Keystroke{'x', 0x2D});
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
-  std::vector<std::string> rows = kBanner;
+  std::vector<std::string> rows = unit::kBannerRows;
   rows.insert(rows.end(), {"", report_line("File not found", r), "",
                            "Hit any key to return to system"});
   expect_screen(r, rows);
@@ -98,8 +88,8 @@ TEST_P(ReportWithRedirectedOutput, GoesToStandardOutputWithoutPrompt) {
   m.pressed_later.push_back(pc::Keystroke{'x', 0x2D});
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.stdout_bytes,
-            kBannerBytes + "\r\n" + report_line("File not found", r) + "\r\n");
+  EXPECT_EQ(r.stdout_bytes, unit::kBannerBytes + "\r\n" +
+                                report_line("File not found", r) + "\r\n");
   EXPECT_FALSE(waited_for_key(r));
   EXPECT_EQ(r.keys_left, 1u);
   expect_screen(r, {});
@@ -123,7 +113,7 @@ TEST_P(ReportWithRedirectedInput, IsOnTheScreenWithoutPrompt) {
   m.pressed_later.push_back(pc::Keystroke{'x', 0x2D});
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
-  std::vector<std::string> rows = kBanner;
+  std::vector<std::string> rows = unit::kBannerRows;
   rows.insert(rows.end(), {"", report_line("File not found", r)});
   expect_screen(r, rows);
   expect_cursor_at(r, 7, 1);
@@ -231,10 +221,10 @@ TEST(ReportPlace, DifferentFailingCallsGiveDifferentPlaces) {
   const sim::Result open_result = sim::run(open_fails);
   const sim::Result read_result = sim::run(read_fails);
   EXPECT_EQ(open_result.stdout_bytes,
-            kBannerBytes + "\r\n" + report_line("File not found", open_result) +
-                "\r\n");
+            unit::kBannerBytes + "\r\n" +
+                report_line("File not found", open_result) + "\r\n");
   EXPECT_EQ(read_result.stdout_bytes,
-            kBannerBytes + "\r\n" +
+            unit::kBannerBytes + "\r\n" +
                 report_line("Path/File access error", read_result) + "\r\n");
   EXPECT_NE(place_text(open_result.last_place),
             place_text(read_result.last_place));
@@ -306,7 +296,8 @@ struct FatalCase {
 class TooOldDos : public testing::TestWithParam<FatalCase> {};
 
 TEST_P(TooOldDos, Dos200GetsTheFatalReportAndNothingElse) {
-  sim::Machine m = sim::machine_with_caller_file(kCallerFile, " 100");
+  sim::Machine m =
+      sim::machine_with_caller_file(unit::kSampleCallerFile, " 100");
   m.dos_version = {2, 0};
   m.stdout_device = GetParam().stdout_device;
   m.stdin_device = sim::kConsoleDevice;
@@ -346,7 +337,8 @@ TEST(TooOldDos, EveryVersionFrom210RunsNormally) {
   for (const pc::DosVersion version :
        {pc::DosVersion{2, 10}, pc::DosVersion{2, 11}, pc::DosVersion{3, 30},
         pc::DosVersion{7, 10}}) {
-    sim::Machine m = sim::machine_with_caller_file(kCallerFile, " 100");
+    sim::Machine m =
+        sim::machine_with_caller_file(unit::kSampleCallerFile, " 100");
     m.dos_version = version;
     const sim::Result r = sim::run(m);
     SCOPED_TRACE(testing::Message()
@@ -360,7 +352,8 @@ TEST(TooOldDos, EveryVersionFrom210RunsNormally) {
 
 TEST(TooOldDos, VersionsBetween200And210AreRefused) {
   for (const uint8_t minor : {uint8_t{0}, uint8_t{1}, uint8_t{9}}) {
-    sim::Machine m = sim::machine_with_caller_file(kCallerFile, " 100");
+    sim::Machine m =
+        sim::machine_with_caller_file(unit::kSampleCallerFile, " 100");
     m.dos_version = {2, minor};
     m.stdout_device = sim::kDiskFile;
     const sim::Result r = sim::run(m);
@@ -372,7 +365,8 @@ TEST(TooOldDos, VersionsBetween200And210AreRefused) {
 TEST(TooOldDos, Dos1EndsSilently) {
   for (const pc::DosVersion version :
        {pc::DosVersion{0, 0}, pc::DosVersion{1, 25}}) {
-    sim::Machine m = sim::machine_with_caller_file(kCallerFile, " 100");
+    sim::Machine m =
+        sim::machine_with_caller_file(unit::kSampleCallerFile, " 100");
     m.dos_version = version;
     m.stdout_device = sim::kDiskFile;
     m.initial_cells = unit::filled_cells(80, 25, 'Q', 0x1E);

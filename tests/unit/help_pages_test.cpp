@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/sim/simulated_pc.h"
+#include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
@@ -15,14 +16,6 @@ namespace {
 using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
-
-const std::string kCallerFile = sim::crlf_lines(
-    {"SAMPLE CALLER", "SPRINGFIELD IL", "555-0100", "555-0199", "SECRET",
-     "12-01-26", "20:15", "42", "3", "0", "0", "100", "60", "45"});
-
-const std::vector<std::string> kBanner = {
-    "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: Moltvane developers", "", ""};
 
 const std::vector<std::string> kFirstPage = {
     "HELP...",
@@ -60,7 +53,7 @@ const std::string kPrompt = "Press any key";
 // The screen of a page on an 80-column screen: banner, the page's lines from
 // row 5, the prompt at row 23, column 30.
 std::vector<std::string> page_screen(const std::vector<std::string>& page) {
-  std::vector<std::string> rows = kBanner;
+  std::vector<std::string> rows = unit::kBannerRows;
   rows.insert(rows.end(), page.begin(), page.end());
   rows.resize(22);
   rows.push_back(std::string(29, ' ') + kPrompt);
@@ -72,7 +65,7 @@ std::string crlf_joined(const std::vector<std::string>& lines) {
 }
 
 sim::Machine help_machine(const std::string& tail) {
-  sim::Machine m = sim::machine_with_caller_file(kCallerFile, tail);
+  sim::Machine m = sim::machine_with_caller_file(unit::kSampleCallerFile, tail);
   m.stdin_device = sim::kConsoleDevice;
   return m;
 }
@@ -107,7 +100,7 @@ TEST_P(HelpRequest, ShowsBothPagesOnlyForQuestionMarkOrSlashH) {
   } else {
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(r.opened_paths, std::vector<std::string>{"C:\\USERINFO.DAT"});
-    std::vector<std::string> rows = kBanner;
+    std::vector<std::string> rows = unit::kBannerRows;
     rows.push_back("Security Levels Do Not Match");
     expect_screen(r, rows);
     EXPECT_EQ(r.keys_left, 2u);
@@ -252,10 +245,10 @@ TEST(HelpPages, FortyColumnsWrapAndScroll) {
 // ---------------------------------------------------------------------------
 
 TEST(HelpPages, RedirectedOutputGetsExactlyThePagesAndTheScreenStaysBlank) {
-  std::vector<std::string> lines = kBanner;
+  std::vector<std::string> lines = unit::kBannerRows;
   lines.insert(lines.end(), kFirstPage.begin(), kFirstPage.end());
   lines.push_back(kPrompt);
-  lines.insert(lines.end(), kBanner.begin(), kBanner.end());
+  lines.insert(lines.end(), unit::kBannerRows.begin(), unit::kBannerRows.end());
   lines.insert(lines.end(), kSecondPage.begin(), kSecondPage.end());
   lines.push_back(kPrompt);
   for (const bool input_redirected : {false, true}) {

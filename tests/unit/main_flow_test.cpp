@@ -7,35 +7,16 @@
 #include <vector>
 
 #include "tests/sim/simulated_pc.h"
+#include "tests/unit/program_fixtures.h"
+#include "tests/unit/screen_expectations.h"
 
 namespace {
 
-const std::string kCallerFile = sim::crlf_lines(
-    {"SAMPLE CALLER", "SPRINGFIELD IL", "555-0100", "555-0199", "SECRET",
-     "12-01-26", "20:15", "42", "3", "0", "0", "100", "60", "45", "ANSI", "Y",
-     "24", "N"});
-
-std::string padded(const std::string& text, int columns = 80) {
-  std::string row = text;
-  row.resize(static_cast<std::size_t>(columns), ' ');
-  return row;
-}
-
-void expect_screen(const sim::Result& r, const std::vector<std::string>& rows) {
-  for (int row = 1; row <= r.rows; ++row) {
-    const std::string expected =
-        row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
-    EXPECT_EQ(r.row_text(row), padded(expected, r.columns)) << "row " << row;
-  }
-  EXPECT_TRUE(r.all_attributes_are(0x07));
-}
-
-const std::vector<std::string> kBanner = {
-    "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: Moltvane developers", "", ""};
+using unit::expect_screen;
+using unit::padded;
 
 std::vector<std::string> banner_and(const std::vector<std::string>& lines) {
-  std::vector<std::string> rows = kBanner;
+  std::vector<std::string> rows = unit::kBannerRows;
   rows.insert(rows.end(), lines.begin(), lines.end());
   return rows;
 }
@@ -52,7 +33,7 @@ class MainFlowPaths : public testing::TestWithParam<PathCase> {};
 TEST_P(MainFlowPaths, ShowsVerdictAndEndsWithItsExitCode) {
   const PathCase& c = GetParam();
   const sim::Result r =
-      sim::run(sim::machine_with_caller_file(kCallerFile, c.tail));
+      sim::run(sim::machine_with_caller_file(unit::kSampleCallerFile, c.tail));
   EXPECT_EQ(r.exit_code, c.exit_code);
   expect_screen(r, banner_and({c.verdict_row_5}));
   EXPECT_EQ(r.cursor_row, 5);  // row 6, column 1
@@ -83,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainFlow, EmptyCommandLineShowsNoticeWithoutTouchingCallerFile) {
   for (const char* tail : {"", "   "}) {
     const sim::Result r =
-        sim::run(sim::machine_with_caller_file(kCallerFile, tail));
+        sim::run(sim::machine_with_caller_file(unit::kSampleCallerFile, tail));
     EXPECT_EQ(r.exit_code, 0);
-    expect_screen(r, banner_and({"ABORT NO COMMAND LINE",
-                                 "TYPE MOLTVANE ? FOR HELP"}));
+    expect_screen(
+        r, banner_and({"ABORT NO COMMAND LINE", "TYPE MOLTVANE ? FOR HELP"}));
     EXPECT_TRUE(r.opened_paths.empty());
     EXPECT_EQ(r.cursor_row, 6);
   }

@@ -1,0 +1,28 @@
+// What whole-program tests share: a caller file and the banner the program
+// writes before anything else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/sim/simulated_pc.h"
+
+namespace unit {
+
+// A caller file of Wildcat's kind with level 100 on its twelfth line.
+inline const std::string kSampleCallerFile =
+    sim::crlf_lines({"SAMPLE CALLER", "SPRINGFIELD IL", "555-0100", "555-0199",
+                     "SECRET", "12-01-26", "20:15", "42", "3", "0", "0", "100",
+                     "60", "45", "ANSI", "Y", "24", "N"});
+
+// Rows 1 to 4 of the screen after the banner.
+inline const std::vector<std::string> kBannerRows = {
+    "Moltvane for Wildcat 3.xx Version 1.2",
+    "Author and maker: Moltvane developers", "", ""};
+
+// The banner on a redirected standard output.
+inline const std::string kBannerBytes =
+    "Moltvane for Wildcat 3.xx Version 1.2\r\n"
+    "Author and maker: Moltvane developers\r\n\r\n\r\n";
+
+}  // namespace unit
