@@ -30,14 +30,14 @@ namespace pc {
 // critical error during a call. The port's handler records this, never asks
 // the user, and abandons the interrupted DOS call.
 struct CriticalError {
-  uint8_t ah;  // AH at INT 24h: bit 7 clear means a disk error
+  uint8_t ah;          // AH at INT 24h: bit 7 clear means a disk error
   uint8_t error_code;  // low byte of DI: 00h write-protect, 01h unknown unit,
                        // 02h not ready, 07h unknown media, 09h out of paper,
                        // 0Ah write fault, 0Ch general failure, ...
   uint16_t device_attribute;  // the device header's attribute word; bit 15
                               // set means a character device
-  uint16_t extended_error;  // INT 21h 59h read inside the handler; 0 when
-                            // DOS is older than 3.0
+  uint16_t extended_error;    // INT 21h 59h read inside the handler; 0 when
+                              // DOS is older than 3.0
 };
 
 // The outcome of one DOS call.
@@ -132,8 +132,7 @@ DosStatus open_for_reading(const char* path, uint16_t& handle);
 
 // INT 21h 3Fh: up to `count` bytes into `buffer`; `got` is 0 at the end of
 // the file.
-DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
-               uint16_t& got);
+DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& got);
 
 // INT 21h 3Eh. After a critical error the handle is closed all the same.
 DosStatus close(uint16_t handle);

@@ -13,8 +13,7 @@ constexpr uint8_t kWorkBufferSize = 129;
 bool ends_tail(uint8_t byte) { return byte == 0x0D || byte == 0x00; }
 
 uint8_t upper_case(uint8_t byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20)
-                                    : byte;
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
 }
 
 }  // namespace

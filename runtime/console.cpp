@@ -169,8 +169,8 @@ void write_redirected(uint8_t byte) {
   if (byte >= 0x0A && byte <= 0x0D) {
     console.output_column = 1;
   } else if (byte == 0x09) {
-    console.output_column = static_cast<uint16_t>(
-        ((console.output_column - 1) / 8 + 1) * 8 + 1);
+    console.output_column =
+        static_cast<uint16_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
   } else {
     ++console.output_column;
   }
@@ -267,7 +267,8 @@ void write_text(TextRef text) {
     prepare_screen();
     pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, bytes,
                     length, kTextAttribute);
-    console.cursor_column = static_cast<uint8_t>(console.cursor_column + length);
+    console.cursor_column =
+        static_cast<uint8_t>(console.cursor_column + length);
     return;
   }
   for (uint16_t i = 0; i < length; ++i) write_char(bytes[i]);
@@ -301,8 +302,8 @@ void console_setup() {
   console.window_bottom = console.rows - 1;
 
   const pc::Cursor cursor = pc::cursor(found.page);
-  console.shape_sent = console.mode_reset_pending ? kShapeUnknown
-                                                  : cursor.shape;
+  console.shape_sent =
+      console.mode_reset_pending ? kShapeUnknown : cursor.shape;
   const bool hidden_or_inverted = (cursor.shape >> 8) > (cursor.shape & 0xFF);
   if (hidden_or_inverted) {
     const bool mono_25 = console.mode == 7 && console.rows == 25;
@@ -315,11 +316,10 @@ void console_setup() {
     console.cursor_row = 1;
     console.cursor_column = 1;
   } else {
-    console.cursor_row = cursor.row < console.rows ? cursor.row + 1
-                                                   : console.rows;
-    console.cursor_column = cursor.column < console.columns
-                                ? cursor.column + 1
-                                : console.columns;
+    console.cursor_row =
+        cursor.row < console.rows ? cursor.row + 1 : console.rows;
+    console.cursor_column =
+        cursor.column < console.columns ? cursor.column + 1 : console.columns;
   }
   if (console.cursor_row == console.rows) {
     console.cursor_row = console.rows - 1;
@@ -360,8 +360,7 @@ void clear_screen() {
 
 void locate(int16_t row, int16_t column) {
   const ServiceCall call{__builtin_return_address(0)};
-  if (row < 1 || row > console.rows || column < 1 ||
-      column > console.columns) {
+  if (row < 1 || row > console.rows || column < 1 || column > console.columns) {
     raise_run_time_error(error::kIllegalFunctionCall);
   }
   prepare_screen();

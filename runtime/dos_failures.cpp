@@ -42,7 +42,7 @@ Device device_of(const pc::CriticalError& critical) {
   // Not a disk error: a character device when its header says so, else a
   // damaged allocation table, which only the rules for any device match.
   return (critical.device_attribute & 0x8000) != 0 ? Device::Character
-                                                  : Device::Other;
+                                                   : Device::Other;
 }
 
 uint16_t extended_error_now() {

@@ -47,8 +47,9 @@ void put_location() {
 }
 
 uint16_t record_number(uint16_t error) {
-  return error <= 0xFF ? static_cast<uint16_t>(message::kRunTimeErrorBase + error)
-                       : error;
+  return error <= 0xFF
+             ? static_cast<uint16_t>(message::kRunTimeErrorBase + error)
+             : error;
 }
 
 // A short wait so that a key still bouncing from the last keystroke is

@@ -16,8 +16,7 @@ constexpr char kUnavailableDevices[][5] = {
 constexpr char kForbidden[] = "*?\"+,:;<=>[]|";
 
 uint8_t upper_case(uint8_t byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20)
-                                    : byte;
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
 }
 
 bool is_letter(uint8_t byte) {
@@ -70,9 +69,7 @@ class PathWriter {
     }
   }
 
-  void finish() {
-    out_[length_] = '\0';
-  }
+  void finish() { out_[length_] = '\0'; }
 
  private:
   void add_component(const uint8_t* part, uint16_t size) {

@@ -49,8 +49,8 @@ bool accepted(uint8_t scan_code) {
 
 bool is_extended(const pc::Keystroke& key) {
   if (key.character == 0) return true;
-  return enhanced && (key.character == kEnhancedMark ||
-                      key.character == kEnhancedMarkAlt);
+  return enhanced &&
+         (key.character == kEnhancedMark || key.character == kEnhancedMarkAlt);
 }
 
 Temporary text_of(uint8_t first) {

@@ -60,7 +60,8 @@ struct Block {
 constexpr Block build_block() {
   Block block{};
   size_t at = 0;
-  for (size_t i = 0; i < sizeof kMarker - 1; ++i) block.bytes[at++] = kMarker[i];
+  for (size_t i = 0; i < sizeof kMarker - 1; ++i)
+    block.bytes[at++] = kMarker[i];
   for (const Message& m : kMessages) {
     block.bytes[at++] = static_cast<char>(m.number & 0xFF);
     block.bytes[at++] = static_cast<char>(m.number >> 8);
@@ -92,7 +93,8 @@ bool lookup(uint16_t number, Literal& found) {
       ++length;
     }
     if (record == number) {
-      found = Literal(&kMessageTable.bytes[text], static_cast<uint16_t>(length));
+      found =
+          Literal(&kMessageTable.bytes[text], static_cast<uint16_t>(length));
       return true;
     }
     at = text + length + 1;

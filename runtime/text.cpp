@@ -273,8 +273,7 @@ TextVariable& TextVariable::operator=(Literal literal) {
   allocate(owner_, literal.length);
   if (literal.length > 0) {
     copy_bytes(space.bytes + space.owners[owner_].offset,
-               reinterpret_cast<const uint8_t*>(literal.chars),
-               literal.length);
+               reinterpret_cast<const uint8_t*>(literal.chars), literal.length);
   }
   return *this;
 }

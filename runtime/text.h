@@ -63,9 +63,7 @@ class [[nodiscard]] Temporary {
  public:
   // The shared empty text: nothing is made for it.
   constexpr Temporary() = default;
-  Temporary(Temporary&& other) : owner_(other.owner_) {
-    other.owner_ = kEmpty;
-  }
+  Temporary(Temporary&& other) : owner_(other.owner_) { other.owner_ = kEmpty; }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   Temporary& operator=(Temporary&&) = delete;

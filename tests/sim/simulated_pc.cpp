@@ -149,9 +149,9 @@ void finish(Result& r) {
   r.cursor_shape = st.shape;
   r.break_checking = st.machine.break_checking;
   r.layout = st.layout;
-  for (const auto& [handle, file] : st.handles) r.open_handles.push_back(handle);
-  r.keys_left =
-      st.machine.typed_ahead.size() + st.machine.pressed_later.size();
+  for (const auto& [handle, file] : st.handles)
+    r.open_handles.push_back(handle);
+  r.keys_left = st.machine.typed_ahead.size() + st.machine.pressed_later.size();
   r.stdin_bytes_left = st.machine.stdin_bytes.size() - st.stdin_position;
 }
 
@@ -197,10 +197,10 @@ Result run(const Machine& machine, const std::function<void()>& program) {
   st.shape = machine.cursor_shape;
   state = &st;
   resize_screen(machine.columns, machine.rows);
-  for (std::size_t i = 0; i < machine.initial_cells.size() && i < st.cells.size();
-       ++i) {
-    st.cells[i] = Cell{machine.initial_cells[i].first,
-                       machine.initial_cells[i].second};
+  for (std::size_t i = 0;
+       i < machine.initial_cells.size() && i < st.cells.size(); ++i) {
+    st.cells[i] =
+        Cell{machine.initial_cells[i].first, machine.initial_cells[i].second};
   }
   try {
     if (program) {
@@ -273,9 +273,9 @@ void terminate(uint8_t code) { throw sim::ProcessEnded{code, false}; }
 void terminate_dos1() { throw sim::ProcessEnded{0, true}; }
 
 CodePlace code_place(const void* return_address) {
-  const auto offset = static_cast<uint32_t>(
-      reinterpret_cast<uintptr_t>(return_address) -
-      reinterpret_cast<uintptr_t>(&__executable_start));
+  const auto offset =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(return_address) -
+                            reinterpret_cast<uintptr_t>(&__executable_start));
   const CodePlace place{static_cast<uint16_t>(offset >> 16),
                         static_cast<uint16_t>(offset & 0xFFFF)};
   s().result.last_place = place;
@@ -284,9 +284,12 @@ CodePlace code_place(const void* return_address) {
 
 bool device_information(uint16_t handle, uint16_t& info) {
   if (s().machine.device_information_fails) return false;
-  if (handle == 0) info = s().machine.stdin_device;
-  else if (handle == 1) info = s().machine.stdout_device;
-  else throw std::logic_error("device information of another handle");
+  if (handle == 0)
+    info = s().machine.stdin_device;
+  else if (handle == 1)
+    info = s().machine.stdout_device;
+  else
+    throw std::logic_error("device information of another handle");
   return true;
 }
 
@@ -367,7 +370,8 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
                uint16_t& got) {
   sim::State& st = s();
   const auto open = st.handles.find(handle);
-  if (open == st.handles.end()) throw std::logic_error("read of a closed handle");
+  if (open == st.handles.end())
+    throw std::logic_error("read of a closed handle");
   const sim::SimFile& file = st.machine.files.at(open->second.path);
   const std::size_t position = open->second.position;
   if (file.read_fails_at != std::string::npos &&
@@ -410,9 +414,7 @@ void disk_reset() {
   // A critical error here is answered with "ignore": nothing follows.
 }
 
-VideoMode video_mode() {
-  return VideoMode{s().mode, s().columns, s().page};
-}
+VideoMode video_mode() { return VideoMode{s().mode, s().columns, s().page}; }
 
 uint8_t video_rows() { return s().rows; }
 

@@ -60,7 +60,7 @@ struct Machine {
   // DOS.
   pc::DosVersion dos_version{6, 22};
   bool break_checking = false;
-  uint8_t current_drive = 2;  // C:
+  uint8_t current_drive = 2;                            // C:
   std::map<uint8_t, std::string> directories{{3, ""}};  // 1 = A:, 3 = C:
   std::map<std::string, SimFile> files;  // by full path, "C:\\USERINFO.DAT"
   // An open of a path not in `files` fails with this DOS error.
