@@ -73,7 +73,9 @@ namespace {
 
 }  // namespace
 
-void run_moltvane() {
+// Kept out of the port's entry function, so that the places of failing calls
+// lie in the level check's own code.
+[[gnu::noinline]] void run_moltvane() {
   runtime::start_run();
   reset_variables();
   main_flow();

@@ -18,7 +18,7 @@ uint8_t upper_case(uint8_t byte) {
 
 }  // namespace
 
-Temporary command_tail() {
+[[gnu::noinline]] Temporary command_tail() {
   const ServiceCall call{__builtin_return_address(0)};
   uint8_t work[kWorkBufferSize];
   uint8_t index = 0;

@@ -340,25 +340,25 @@ void console_restore() {
   console.shape_sent = console.startup_cursor_shape;
 }
 
-void print_text(TextRef text) {
+[[gnu::noinline]] void print_text(TextRef text) {
   const ServiceCall call{__builtin_return_address(0)};
   write_text(text);
 }
 
-void print_line(TextRef text) {
+[[gnu::noinline]] void print_line(TextRef text) {
   const ServiceCall call{__builtin_return_address(0)};
   write_text(text);
   write_char(0x0D);
 }
 
-void clear_screen() {
+[[gnu::noinline]] void clear_screen() {
   const ServiceCall call{__builtin_return_address(0)};
   prepare_screen();
   blank_screen();
   show_logical_cursor();
 }
 
-void locate(int16_t row, int16_t column) {
+[[gnu::noinline]] void locate(int16_t row, int16_t column) {
   const ServiceCall call{__builtin_return_address(0)};
   if (row < 1 || row > console.rows || column < 1 || column > console.columns) {
     raise_run_time_error(error::kIllegalFunctionCall);

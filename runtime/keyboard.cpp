@@ -76,7 +76,7 @@ void keyboard_setup() {
 
 bool enhanced_keyboard() { return enhanced; }
 
-Temporary poll_key() {
+[[gnu::noinline]] Temporary poll_key() {
   const ServiceCall call{__builtin_return_address(0)};
   for (;;) {
     if (input_redirected()) {

@@ -2,6 +2,11 @@
 // code called the service that failed. Each service the level check calls
 // records its return address on entry with a ServiceCall; services that the
 // runtime calls internally do not overwrite the outermost one.
+//
+// Those services are defined [[gnu::noinline]], and the level check is
+// compiled without sibling calls, so that every call into them is a real call
+// whose return address lies in the level check, also with link-time
+// optimisation.
 #pragma once
 
 namespace runtime {

@@ -244,7 +244,7 @@ uint8_t Temporary::take() {
 
 // ---- TextVariable ----
 
-TextVariable& TextVariable::operator=(Temporary&& temporary) {
+[[gnu::noinline]] TextVariable& TextVariable::operator=(Temporary&& temporary) {
   const ServiceCall call{__builtin_return_address(0)};
   if (owner_ == kNone) {
     if (temporary.length() == 0) return *this;
@@ -264,7 +264,7 @@ TextVariable& TextVariable::operator=(Temporary&& temporary) {
   return *this;
 }
 
-TextVariable& TextVariable::operator=(Literal literal) {
+[[gnu::noinline]] TextVariable& TextVariable::operator=(Literal literal) {
   const ServiceCall call{__builtin_return_address(0)};
   if (owner_ == kNone) {
     if (literal.length == 0) return *this;
@@ -306,7 +306,7 @@ int compare(TextRef a, TextRef b) {
   return a.length() < b.length() ? -1 : 1;
 }
 
-Temporary left(const TextVariable& text, int16_t count) {
+[[gnu::noinline]] Temporary left(const TextVariable& text, int16_t count) {
   const ServiceCall call{__builtin_return_address(0)};
   if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
   const TextRef source(text);
@@ -318,7 +318,7 @@ Temporary left(const TextVariable& text, int16_t count) {
   return result;
 }
 
-Temporary left(Temporary&& text, int16_t count) {
+[[gnu::noinline]] Temporary left(Temporary&& text, int16_t count) {
   const ServiceCall call{__builtin_return_address(0)};
   if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
   Temporary result(static_cast<Temporary&&>(text));

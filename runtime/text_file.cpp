@@ -170,7 +170,7 @@ void close_slot(InputFile& file, bool report_failure) {
 
 }  // namespace
 
-void open_input(TextRef name, int16_t number) {
+[[gnu::noinline]] void open_input(TextRef name, int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   if (name.length() == 0 || number < 1 || number > 255) {
     raise_run_time_error(error::kBadFileNameOrNumber);
@@ -202,7 +202,7 @@ void open_input(TextRef name, int16_t number) {
   slot->more_data = true;
 }
 
-int16_t at_end(int16_t number) {
+[[gnu::noinline]] int16_t at_end(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
   if (!file.more_data) return -1;
@@ -211,7 +211,7 @@ int16_t at_end(int16_t number) {
   return 0;
 }
 
-Temporary read_item(int16_t number) {
+[[gnu::noinline]] Temporary read_item(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
   int16_t byte;
@@ -223,7 +223,7 @@ Temporary read_item(int16_t number) {
   return read_plain_item(file, byte);
 }
 
-void close_file(int16_t number) {
+[[gnu::noinline]] void close_file(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile* file = find_open(number);
   if (file != nullptr) close_slot(*file, true);

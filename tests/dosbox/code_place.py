@@ -4,33 +4,58 @@ check's code, of the service that failed."""
 
 import re
 import struct
+import subprocess
 
-SYMBOL_LINE = re.compile(r"^\s+0x([0-9a-f]+)\s+([A-Za-z_][\w:]*)\(")
-SECTION_LINE = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+\S")
+# A code section of the link map: " .text.<mangled name>", then its address
+# and size on the same line or the next one. With one section per function,
+# the section names the function, also for functions that the link-time
+# optimiser made local or cloned (".constprop.0", ".isra.0").
+SECTION_NAME = re.compile(r"^ \.text\.(\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+))?")
+ADDRESS_LINE = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+\S")
+CLONE_SUFFIX = re.compile(r"(\.(constprop|isra|part|cold)\.\d+)+$")
+
+
+def demangled(names):
+    result = subprocess.run(["c++filt"], input="\n".join(names), text=True,
+                            capture_output=True, check=True)
+    return result.stdout.split("\n")
 
 
 class CodeMap:
     def __init__(self, com_path, map_path):
         with open(com_path, "rb") as f:
             self.image = f.read()
-        self.functions = {}  # name -> (start, size)
-        section_start = section_size = None
         with open(map_path) as f:
-            for line in f:
-                section = SECTION_LINE.match(line)
-                if section:
-                    section_start = int(section.group(1), 16)
-                    section_size = int(section.group(2), 16)
+            lines = f.read().split("\n")
+        lines = lines[lines.index("Linker script and memory map"):]
+        sections = []  # (mangled name, start, size)
+        for i, line in enumerate(lines):
+            named = SECTION_NAME.match(line)
+            if not named:
+                continue
+            name = CLONE_SUFFIX.sub("", named.group(1))
+            if named.group(2):
+                start, size = named.group(2), named.group(3)
+            else:
+                placed = ADDRESS_LINE.match(lines[i + 1])
+                if not placed:
                     continue
-                symbol = SYMBOL_LINE.match(line)
-                if symbol and int(symbol.group(1), 16) == section_start:
-                    self.functions[symbol.group(2)] = (section_start,
-                                                       section_size)
+                start, size = placed.group(1), placed.group(2)
+            sections.append((name, int(start, 16), int(size, 16)))
+        names = demangled([name for name, _, _ in sections])
+        # Function names without their parameter lists.
+        # A function may stand in more than one section (a clone besides
+        # the original).
+        self.functions = {}
+        for (_, start, size), name in zip(sections, names):
+            self.functions.setdefault(name.split("(")[0], []).append(
+                (start, size))
 
     def function_at(self, offset):
-        for name, (start, size) in self.functions.items():
-            if start <= offset < start + size:
-                return name
+        for name, places in self.functions.items():
+            for start, size in places:
+                if start <= offset < start + size:
+                    return name
         return None
 
     def call_target_before(self, offset):
@@ -50,8 +75,8 @@ class CodeMap:
             return "place %04X is in %s, not in the level check" % (
                 offset, caller)
         target = self.call_target_before(offset)
-        start = self.functions.get(service, (None, 0))[0]
-        if target is None or target != start:
+        starts = [start for start, _ in self.functions.get(service, [])]
+        if target is None or target not in starts:
             return "place %04X does not follow a call of %s" % (offset,
                                                                service)
         return None
