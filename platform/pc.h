@@ -154,6 +154,9 @@ enum class Adapter : uint8_t { Monochrome, Hercules, Cga, Ega, Vga, Mcga };
 struct AdapterInfo {
   Adapter adapter;
   bool color_200_line;  // a colour display that shows 200 scan lines
+  // A monochrome monitor on an adapter that also drives colour ones (EGA,
+  // VGA, MCGA); always true for Monochrome and Hercules.
+  bool monochrome_display = false;
 };
 
 struct VideoMode {

@@ -49,7 +49,8 @@ bool ega_or_vga() {
 }
 
 bool monochrome_display() {
-  return console.adapter.adapter == pc::Adapter::Monochrome ||
+  return console.adapter.monochrome_display ||
+         console.adapter.adapter == pc::Adapter::Monochrome ||
          console.adapter.adapter == pc::Adapter::Hercules;
 }
 

@@ -25,13 +25,13 @@ struct CombinationCode {
 // (04h, 05h) go on to the EGA query for the monitor type, and 01h (MDA) to
 // the Hercules query.
 constexpr CombinationCode kCombinationCodes[] = {
-    {0x02, {Adapter::Cga, true}},    // CGA
-    {0x06, {Adapter::Cga, true}},    // PGA, in its CGA emulation
-    {0x07, {Adapter::Vga, false}},   // VGA, monochrome display
-    {0x08, {Adapter::Vga, false}},   // VGA, colour display
-    {0x0A, {Adapter::Mcga, true}},   // MCGA, digital (CGA-class) display
-    {0x0B, {Adapter::Mcga, false}},  // MCGA, monochrome display
-    {0x0C, {Adapter::Mcga, false}},  // MCGA, analogue colour display
+    {0x02, {Adapter::Cga, true}},          // CGA
+    {0x06, {Adapter::Cga, true}},          // PGA, in its CGA emulation
+    {0x07, {Adapter::Vga, false, true}},   // VGA, monochrome display
+    {0x08, {Adapter::Vga, false}},         // VGA, colour display
+    {0x0A, {Adapter::Mcga, true}},         // MCGA, digital (CGA-class) display
+    {0x0B, {Adapter::Mcga, false, true}},  // MCGA, monochrome display
+    {0x0C, {Adapter::Mcga, false}},        // MCGA, analogue colour display
 };
 
 // EGA switch settings 0-2 and 6-8 name a colour display that shows 200
@@ -62,9 +62,11 @@ AdapterInfo adapter_info() {
 
   const auto ega = bios_video({0x1200, 0x0010, 0, 0});
   if (low(ega.bx) != 0x10) {
+    // BH: 0 when the EGA drives a colour monitor, 1 for a monochrome one.
     const bool colour = high(ega.bx) == 0;
     return AdapterInfo{Adapter::Ega,
-                       colour && ega_switches_200_line(low(ega.cx) & 0x0F)};
+                       colour && ega_switches_200_line(low(ega.cx) & 0x0F),
+                       !colour};
   }
 
   // Initial video mode, bits 4-5 of the equipment word: 11b monochrome.
@@ -74,7 +76,7 @@ AdapterInfo adapter_info() {
   if (monochrome) {
     return AdapterInfo{
         hercules_driver_present() ? Adapter::Hercules : Adapter::Monochrome,
-        false};
+        false, true};
   }
   return AdapterInfo{Adapter::Cga, true};
 }

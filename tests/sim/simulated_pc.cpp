@@ -419,7 +419,8 @@ VideoMode video_mode() { return VideoMode{s().mode, s().columns, s().page}; }
 uint8_t video_rows() { return s().rows; }
 
 AdapterInfo adapter_info() {
-  return AdapterInfo{s().machine.adapter, s().machine.color_200_line};
+  return AdapterInfo{s().machine.adapter, s().machine.color_200_line,
+                     s().machine.monochrome_display};
 }
 
 Cursor cursor(uint8_t page) {

@@ -45,6 +45,7 @@ struct Machine {
   uint8_t page = 0;
   pc::Adapter adapter = pc::Adapter::Vga;
   bool color_200_line = false;
+  bool monochrome_display = false;  // a mono monitor on an EGA, VGA or MCGA
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
   uint16_t cursor_shape = 0x0607;

@@ -806,6 +806,29 @@ TEST_P(Geometry, UsesTheTextModeFoundOrSetsA25RowOne) {
   }
 }
 
+// A monitor that can only show monochrome gets the monochrome text mode when
+// the mode found cannot be used, whichever adapter drives it.
+TEST(GeometryOnAMonochromeMonitor, ResetsToTheMonochromeTextMode) {
+  struct Case {
+    pc::Adapter adapter;
+    bool monochrome_display;
+    uint8_t used_mode;
+  };
+  for (const Case& c :
+       {Case{pc::Adapter::Ega, true, 7}, Case{pc::Adapter::Vga, true, 7},
+        Case{pc::Adapter::Mcga, true, 7}, Case{pc::Adapter::Ega, false, 3}}) {
+    sim::Machine m;
+    m.mode = 0x0F;  // EGA 640x350 monochrome graphics
+    m.columns = 80;
+    m.adapter = c.adapter;
+    m.monochrome_display = c.monochrome_display;
+    const sim::Result r = run_between_start_and_end(m, [] { clear_screen(); });
+    EXPECT_EQ(r.mode, c.used_mode) << static_cast<int>(c.adapter);
+    EXPECT_EQ(r.layout.segment, c.used_mode == 7 ? 0xB000 : 0xB800);
+    EXPECT_EQ(r.mode_sets, 1);
+  }
+}
+
 using pc::Adapter;
 
 INSTANTIATE_TEST_SUITE_P(
