@@ -1,5 +1,6 @@
 # The program logic and the services it calls: compiled for every build.
 set(MOLTVANE_LEVEL_CHECK_SOURCES
+  ${CMAKE_SOURCE_DIR}/level_check/banner.cpp
   ${CMAKE_SOURCE_DIR}/level_check/caller_file.cpp
   ${CMAKE_SOURCE_DIR}/level_check/ending.cpp
   ${CMAKE_SOURCE_DIR}/level_check/help_request.cpp

@@ -18,7 +18,6 @@ namespace level_check {
 using runtime::command_tail;
 using runtime::equal;
 using runtime::print_line;
-using runtime::print_text;
 
 constinit Variables variables{};
 
@@ -30,14 +29,6 @@ void reset_variables() {
   variables.item_count = 0;
   variables.requested_level.reset();
   variables.exit_level = 0;
-}
-
-void print_banner() {
-  print_text(texts::kBanner);
-  print_line(variables.version_text);
-  print_line(texts::kAttribution);
-  print_line("");
-  print_line("");
 }
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
-#include "runtime/run_lifecycle.h"
+#include "runtime/recorded_dos_version.h"
 
 namespace runtime {
 namespace {

@@ -36,7 +36,11 @@ void put_hex_word(uint16_t value) {
 }
 
 void put_location() {
-  const pc::CodePlace place = pc::code_place(current_service_call());
+  // A failure outside any service call (none on the program's own paths)
+  // has no place of its own.
+  const void* call = current_service_call();
+  const pc::CodePlace place =
+      call != nullptr ? pc::code_place(call) : pc::CodePlace{0, 0};
   put_text(find_message(message::kIn));
   put_text(find_message(message::kModule));
   put_text(Literal(kModuleName));

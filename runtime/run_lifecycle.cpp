@@ -1,9 +1,11 @@
 #include "runtime/run_lifecycle.h"
 
+#include "platform/pc.h"
 #include "runtime/console.h"
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
 #include "runtime/keyboard.h"
+#include "runtime/recorded_dos_version.h"
 #include "runtime/service_call.h"
 #include "runtime/text.h"
 #include "runtime/text_file.h"

@@ -3,8 +3,6 @@
 
 #include <stdint.h>
 
-#include "platform/pc.h"
-
 namespace runtime {
 
 // Before the program's first statement: ends at once under DOS 1, reports
@@ -12,9 +10,6 @@ namespace runtime {
 // critical-error handler, sets up the console and the keyboard, and switches
 // DOS Ctrl-Break checking off.
 void start_run();
-
-// The DOS version recorded by start_run.
-pc::DosVersion recorded_dos_version();
 
 // Closes every open file, shows the error prompt after a run-time error,
 // restores the console, Ctrl-Break checking and the critical-error handler,

@@ -135,7 +135,7 @@ Temporary left(Temporary&& text, int16_t count);
 // owners at the same time.
 void reset_text_space();
 
-// How many temporaries exist now (for the run-time's own checks and tests).
+// How many temporaries exist now (for the tests).
 uint8_t live_temporaries();
 
 }  // namespace runtime

@@ -26,7 +26,6 @@ struct InputFile {
   bool open;
   int16_t number;
   uint16_t handle;
-  char path[kMaxPathLength + 1];
   uint8_t buffer[kBufferSize];
   uint16_t valid;     // bytes in the buffer
   uint16_t position;  // of the next unread byte
@@ -196,7 +195,6 @@ void close_slot(InputFile& file, bool report_failure) {
   slot->open = true;
   slot->number = number;
   slot->handle = handle;
-  for (uint8_t i = 0; i <= kMaxPathLength; ++i) slot->path[i] = path[i];
   slot->valid = 0;
   slot->position = 0;
   slot->more_data = true;

@@ -230,6 +230,21 @@ TEST(ReportPlace, DifferentFailingCallsGiveDifferentPlaces) {
             place_text(read_result.last_place));
 }
 
+// An error raised outside any service call has no place of its own: the
+// report says 0000:0000 rather than an address that changes between runs.
+TEST(ReportPlace, ErrorOutsideAServiceCallHasPlaceZero) {
+  sim::Machine m;
+  m.stdout_device = sim::kDiskFile;
+  const sim::Result r = sim::run(m, [] {
+    runtime::start_run();
+    runtime::raise_run_time_error(5);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.stdout_bytes,
+            "\r\nIllegal function call in module MOLTVANE at address "
+            "0000:0000\r\n");
+}
+
 // ---------------------------------------------------------------------------
 // The end sequence after a report
 // ---------------------------------------------------------------------------
