@@ -66,27 +66,23 @@ std::optional<std::string> name_on_disk(int directory,
   return match_dos_name(wanted, directory_entries(directory));
 }
 
-// The components of a full DOS path on drive C:, with "." and ".." resolved;
-// nothing for another drive or a path that is not full.
+// The components of a full DOS path on drive C: (the runtime has already
+// resolved "." and ".."); nothing for another drive or a path that is not
+// full.
 std::optional<std::vector<std::string>> path_components(std::string_view path) {
-  if (path.size() < 3 || path[1] != ':' ||
-      (path[2] != '\\' && path[2] != '/')) {
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') {
     return std::nullopt;
   }
   if (path[0] != 'C' && path[0] != 'c') return std::nullopt;
   std::vector<std::string> components;
   std::string component;
   for (size_t i = 3; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '\\' && path[i] != '/') {
+    if (i < path.size() && path[i] != '\\') {
       component += path[i];
-      continue;
-    }
-    if (component == "..") {
-      if (!components.empty()) components.pop_back();
-    } else if (!component.empty() && component != ".") {
+    } else if (!component.empty()) {
       components.push_back(component);
+      component.clear();
     }
-    component.clear();
   }
   if (components.empty()) return std::nullopt;
   return components;

@@ -79,7 +79,10 @@ void enter_raw_mode(int fd) {
   raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &raw) == 0) terminal.raw_fd = fd;
+  // Known before the modes change, so that a signal arriving in between
+  // still puts the saved modes back.
+  terminal.raw_fd = fd;
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0) terminal.raw_fd = -1;
 }
 
 void put_back_modes() {
@@ -162,7 +165,6 @@ int screen_fd() { return terminal.screen; }
 int keyboard_fd() { return terminal.keyboard; }
 int terminal_rows() { return terminal.rows; }
 int terminal_columns() { return terminal.columns; }
-bool utf8_glyphs() { return terminal.utf8; }
 
 void restore_terminal_and_exit(uint8_t code) {
   sigset_t end_signals;

@@ -27,9 +27,6 @@ int keyboard_fd();
 // The terminal's size as found at the start (80 by 25 without a terminal).
 int terminal_rows();
 int terminal_columns();
-// Whether cell glyphs are sent as UTF-8 (else plain ASCII).
-bool utf8_glyphs();
-
 // Puts the terminal back (modes, colours, scrolling region, cursor shown at
 // its resting place) and ends the process with `code`.
 [[noreturn]] void restore_terminal_and_exit(uint8_t code);

@@ -182,7 +182,13 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyThenEnds) {
   EXPECT_TRUE(run.modes_as_found());
 }
 
-TEST_F(TerminalTest, TerminationSignalPutsTheTerminalBack) {
+class EndSignalTest : public TerminalTest,
+                      public testing::WithParamInterface<int> {};
+
+// SIGINT, SIGTERM and SIGHUP from elsewhere end the run; the terminal is put
+// back and the signal still ends the process.
+TEST_P(EndSignalTest, PutsTheTerminalBack) {
+  const int signal_number = GetParam();
   TerminalRun run(80, 25, {"100"}, "");
   ASSERT_TRUE(run.pane().started());
   ASSERT_TRUE(run.wait_for_row(7, "Hit any key to return to system"));
@@ -190,12 +196,18 @@ TEST_F(TerminalTest, TerminationSignalPutsTheTerminalBack) {
   const pid_t program = run.program_pid();
   ASSERT_GT(program, 0);
 
-  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  ASSERT_EQ(::kill(program, signal_number), 0);
   ASSERT_TRUE(run.wait_for_end());
-  EXPECT_EQ(run.exit_status(), 128 + SIGTERM);
+  EXPECT_EQ(run.exit_status(), 128 + signal_number);
   EXPECT_TRUE(run.pane().cursor().visible);
   EXPECT_TRUE(run.modes_as_found());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 // --- One side redirected ----------------------------------------------------
 

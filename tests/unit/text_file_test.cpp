@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"line_feed_then_carriage_return", "A\n\rB\r\n", {"AB"}},
         ItemCase{"line_feed_runs", "A\r\n\n\nB\r\n", {"A", "B"}},
         ItemCase{"leading_line_feeds", "\n\nA\r\n", {"A"}},
+        // Line feeds after the last line end still begin an item, which the
+        // end of the file leaves empty.
+        ItemCase{"line_feeds_after_last_line", "A\r\n\n\n", {"A", ""}},
         ItemCase{"blanks_around", "  100  \r\n", {"100"}},
         ItemCase{"tabs_around", "\t100\t\r\n", {"100\t"}},
         ItemCase{"trailing_tab_between_blanks", "A \t \r\n", {"A \t"}},
