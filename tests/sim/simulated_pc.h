@@ -66,8 +66,6 @@ struct Machine {
   std::map<std::string, SimFile> files;  // by full path, "C:\\USERINFO.DAT"
   // An open of a path not in `files` fails with this DOS error.
   uint16_t missing_file_error = 2;
-  // A critical error raised by the disk reset itself.
-  std::optional<pc::CriticalError> critical_on_disk_reset;
 
   // Command tail text as DOS stores it (a leading blank for an argument);
   // the carriage return is added. `raw_tail_area`, when set, is used as
