@@ -19,12 +19,14 @@ constexpr uint16_t kFreeBlock = 0xFFFF;
 // they first receive a text and stay theirs for the run.
 constexpr uint8_t kOwnerCount = 64;
 
+// A text has a block exactly when it has bytes.
 struct Descriptor {
   uint16_t offset;  // of the first text byte; meaningful when length > 0
   uint16_t length;
   bool in_use;
-  bool has_block;
 };
+
+bool has_block(const Descriptor& d) { return d.length > 0; }
 
 struct TextSpace {
   uint8_t bytes[kTextSpaceSize];
@@ -81,14 +83,13 @@ void make_room(uint16_t size) {
 }
 
 void release_block(Descriptor& d) {
-  if (!d.has_block) return;
+  if (!has_block(d)) return;
   const uint16_t start = block_start(d);
   if (start + kHeaderSize + capacity_of(d) == space.top) {
     space.top = start;  // the newest block: hand its bytes back at once
   } else {
     write_word(start, kFreeBlock);
   }
-  d.has_block = false;
   d.length = 0;
 }
 
@@ -108,14 +109,13 @@ void allocate(uint8_t owner, uint16_t length) {
   write_word(space.top + 2, length);
   d.offset = space.top + kHeaderSize;
   d.length = length;
-  d.has_block = true;
   space.top = d.offset + length;
 }
 
 uint8_t new_temporary_owner() {
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
     if (!space.owners[owner].in_use) {
-      space.owners[owner] = Descriptor{0, 0, true, false};
+      space.owners[owner] = Descriptor{0, 0, true};
       return owner;
     }
   }
@@ -125,7 +125,7 @@ uint8_t new_temporary_owner() {
 uint8_t new_variable_owner() {
   for (uint8_t owner = kMaxTemporaries; owner < kOwnerCount; ++owner) {
     if (!space.owners[owner].in_use) {
-      space.owners[owner] = Descriptor{0, 0, true, false};
+      space.owners[owner] = Descriptor{0, 0, true};
       return owner;
     }
   }
@@ -195,7 +195,7 @@ void Temporary::append(uint8_t byte) {
   if (d.length >= kMaxTextLength) {
     raise_run_time_error(error::kOutOfStringSpace);
   }
-  if (!d.has_block) {
+  if (!has_block(d)) {
     allocate(owner_, 1);
     bytes()[0] = byte;
     return;
@@ -258,9 +258,8 @@ uint8_t Temporary::take() {
   Descriptor& target = space.owners[owner_];
   target.offset = source.offset;
   target.length = source.length;
-  target.has_block = source.has_block;
-  if (target.has_block) write_word(block_start(target), owner_);
-  source = Descriptor{0, 0, false, false};
+  if (has_block(target)) write_word(block_start(target), owner_);
+  source = Descriptor{0, 0, false};
   return *this;
 }
 
@@ -329,7 +328,7 @@ int compare(TextRef a, TextRef b) {
 void reset_text_space() {
   // Only the bookkeeping: the bytes are unreachable without it.
   space.top = 0;
-  for (Descriptor& d : space.owners) d = Descriptor{0, 0, false, false};
+  for (Descriptor& d : space.owners) d = Descriptor{0, 0, false};
 }
 
 uint8_t live_temporaries() {
