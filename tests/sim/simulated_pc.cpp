@@ -389,6 +389,7 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
 
 DosStatus close(uint16_t handle) {
   sim::State& st = s();
+  st.result.close_calls.push_back(handle);
   const auto open = st.handles.find(handle);
   if (open == st.handles.end()) {
     DosStatus status;

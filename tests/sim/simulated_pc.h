@@ -98,6 +98,7 @@ struct Result {
   uint16_t cursor_shape = 0;
   std::string stdout_bytes;
   std::vector<uint16_t> open_handles;
+  std::vector<uint16_t> close_calls;  // every handle DOS was asked to close
   std::vector<std::string> opened_paths;
   bool break_checking = false;
   bool critical_handler_installed = false;

@@ -614,6 +614,9 @@ TEST_P(CloseFails, RaisesItsRunTimeErrorWithTheHandleReleased) {
   EXPECT_EQ(reported_message(reading.result), c.message)
       << reading.result.stdout_bytes;
   EXPECT_TRUE(reading.result.open_handles.empty());
+  // The file was released before the close, so the end of the run does not
+  // ask DOS to close it again.
+  EXPECT_EQ(reading.result.close_calls.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -635,6 +638,7 @@ TEST(CloseFailsAtTheEnd, IsReportedOnce) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(reported_message(r), "Path/File access error") << r.stdout_bytes;
   EXPECT_TRUE(r.open_handles.empty());
+  EXPECT_EQ(r.close_calls.size(), 1u);
 }
 
 }  // namespace
