@@ -83,8 +83,9 @@ void restore_critical_error_handler();
 
 // Where a call in the program's code sits: the code segment and the offset
 // just after the call. `return_address` is what __builtin_return_address(0)
-// gave inside the called function. Both numbers must be the same for the
-// same call on every run of the same program file.
+// gave inside the called function. The offset must be the same for the
+// same call on every run of the same program file; the segment is where
+// that run's code was loaded.
 struct CodePlace {
   uint16_t segment;
   uint16_t offset;

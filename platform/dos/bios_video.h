@@ -16,11 +16,11 @@ struct VideoRegisters {
 
 inline VideoRegisters bios_video(VideoRegisters r) {
   asm volatile(
-      "pushw %%bp\n\t"
+      "pushl %%ebp\n\t"
       "pushw %%es\n\t"
       "int $0x10\n\t"
       "popw %%es\n\t"
-      "popw %%bp"
+      "popl %%ebp"
       : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
       :
       : "si", "di", "memory", "cc");

@@ -13,7 +13,8 @@
 // - DOS 3.1 or later, when AH bit 3 says DOS allows it: answer "fail"
 //   (AL = 3). DOS cleans up and returns from the INT 21h with carry set.
 // - DOS 2.x and 3.0 have no "fail": drop DOS's return frame, restore the
-//   program's registers from the stack and IRET straight to the program.
+//   program's registers from the stack and IRET straight to the program
+//   with carry set and AX = 53h, as after "fail".
 //   DOS stays in its critical-error state until a call above 0Ch, so one
 //   INT 21h 19h (current drive) is made before returning, which leaves DOS
 //   usable for the report's console output (function 06h).
@@ -80,10 +81,15 @@ critical_error_entry:
         popw    %bp
         popw    %ds
         popw    %es
-        pushw   %ax
         movb    $0x19, %ah
         int     $0x21
-        popw    %ax
+        // Return as a failed call, as "fail" does: carry set in the saved
+        // FLAGS and AX = 53h (failed on INT 24h).
+        movw    $0x53, %ax
+        pushw   %bp
+        movw    %sp, %bp
+        orw     $1, 6(%bp)
+        popw    %bp
         iret                            // to the instruction after INT 21h
 
         .data

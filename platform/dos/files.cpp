@@ -107,13 +107,13 @@ uint16_t extended_error() {
   uint16_t bx = 0;
   // 59h changes BX, CX, DX, SI, DI, BP, DS and ES.
   asm volatile(
-      "pushw %%bp\n\t"
+      "pushl %%ebp\n\t"
       "pushw %%ds\n\t"
       "pushw %%es\n\t"
       "int $0x21\n\t"
       "popw %%es\n\t"
       "popw %%ds\n\t"
-      "popw %%bp"
+      "popl %%ebp"
       : "+a"(ax), "+b"(bx)
       :
       : "cx", "dx", "si", "di", "memory");

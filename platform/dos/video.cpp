@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "platform/dos/bios_video.h"
+#include "platform/dos/far_memory.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -33,7 +34,12 @@ void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
   bios_video({0x0200, word(page, 0), 0, word(row, column)});
 }
 
-void set_cursor_shape(uint16_t shape) { bios_video({0x0100, 0, shape, 0}); }
+// Some 386 BIOSes hang unless AL holds the current video mode (the byte at
+// 0040:0049h).
+void set_cursor_shape(uint16_t shape) {
+  const uint8_t mode = dos::far_read_byte(dos::kBiosDataSegment, 0x0049);
+  bios_video({word(0x01, mode), 0, shape, 0});
+}
 
 void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                uint8_t lines, uint8_t attribute) {

@@ -131,10 +131,6 @@ void line_feed(int& row) {
 void teletype(uint8_t byte) {
   int row = display.word_row;
   int column = display.word_column;
-  if (column >= display.columns) {
-    column = 0;
-    line_feed(row);
-  }
   switch (byte) {
     case 0x07:
       vt::bell();
@@ -149,6 +145,12 @@ void teletype(uint8_t byte) {
       column = 0;
       break;
     default:
+      // A cursor word left just past the last column (after cells stored up
+      // to it) wraps only when a character is written there.
+      if (column >= display.columns) {
+        column = 0;
+        line_feed(row);
+      }
       cell(row, column).character = byte;
       draw_span(row, column, column);
       if (++column == display.columns) {

@@ -37,9 +37,12 @@ size_t restore_sequence(const TerminalChanges& changes, bool interrupted,
   Appender sequence(out, room);
   if (!changes.drawn) return 0;
   if (interrupted) sequence.text("\x18");
-  if (changes.colours_changed) sequence.text("\x1b[0m");
+  // After a signal the output may have been cut short anywhere, so the
+  // terminal's colours and region may differ from the ones tracked: reset
+  // both then.
+  if (changes.colours_changed || interrupted) sequence.text("\x1b[0m");
   // Resetting the region also homes the cursor, so it comes first.
-  if (changes.region_set) sequence.text("\x1b[r");
+  if (changes.region_set || interrupted) sequence.text("\x1b[r");
   if (changes.resting_row >= 0 && changes.resting_column >= 0) {
     sequence.text("\x1b[");
     sequence.number(changes.resting_row + 1);

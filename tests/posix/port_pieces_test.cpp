@@ -243,7 +243,18 @@ TEST(RestoreSequenceTest, AfterASignalCancelsAnySequenceCutShort) {
                                 .region_set = false,
                                 .resting_row = 23,
                                 .resting_column = 79};
-  EXPECT_EQ(restore(changes, true), "\x18\x1b[0m\x1b[24;80H\x1b[?25h");
+  EXPECT_EQ(restore(changes, true), "\x18\x1b[0m\x1b[r\x1b[24;80H\x1b[?25h");
+}
+
+// Output cut short by a signal may have left colours or a region that the
+// tracked state no longer shows: both are reset whatever it says.
+TEST(RestoreSequenceTest, AfterASignalResetsColoursAndRegionAlways) {
+  const TerminalChanges changes{.drawn = true,
+                                .colours_changed = false,
+                                .region_set = false,
+                                .resting_row = 5,
+                                .resting_column = 0};
+  EXPECT_EQ(restore(changes, true), "\x18\x1b[0m\x1b[r\x1b[6;1H\x1b[?25h");
 }
 
 TEST(RestoreSequenceTest, ShowsTheCursorEvenWhenItWasNeverPlaced) {
