@@ -364,12 +364,17 @@ DecodedKey escape_key(const uint8_t* input, size_t length, bool more) {
 
 }  // namespace
 
-DecodedKey decode_key(const uint8_t* input, size_t length,
-                      bool more_may_follow) {
+DecodedKey decode_key(const uint8_t* input, size_t length, bool more_may_follow,
+                      bool utf8_terminal) {
   if (length == 0) return incomplete();
   const uint8_t first = input[0];
   if (first == kEsc) return escape_key(input, length, more_may_follow);
-  if (first >= 0x80) return utf8_key(input, length, more_may_follow);
+  if (first >= 0x80) {
+    // A character of the terminal's own set has no key of a PC keyboard
+    // behind it: like Alt with the keypad, it comes with scan code 0.
+    return utf8_terminal ? utf8_key(input, length, more_may_follow)
+                         : key(first, 0x00, 1);
+  }
   return character_key(first, 1);
 }
 

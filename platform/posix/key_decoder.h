@@ -29,7 +29,9 @@ struct DecodedKey {
 // Decodes the first key in `input` (at least one byte). `more_may_follow`
 // says whether the terminal may still be sending the rest of a sequence;
 // when it is false, whatever is there is decoded now (a lone ESC is Esc).
-DecodedKey decode_key(const uint8_t* input, size_t length,
-                      bool more_may_follow);
+// `utf8_terminal` says whether bytes from 80h up are UTF-8 (mapped back to
+// the PC's code page) or single characters of the terminal's own set.
+DecodedKey decode_key(const uint8_t* input, size_t length, bool more_may_follow,
+                      bool utf8_terminal = true);
 
 }  // namespace posix

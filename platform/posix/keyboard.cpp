@@ -64,8 +64,8 @@ bool decode_waiting_key() {
   if (input.bytes.empty()) return false;
   const bool more_may_follow =
       Clock::now() - input.last_arrival < kSequenceWait;
-  const DecodedKey decoded =
-      decode_key(input.bytes.data(), input.bytes.size(), more_may_follow);
+  const DecodedKey decoded = decode_key(input.bytes.data(), input.bytes.size(),
+                                        more_may_follow, terminal_uses_utf8());
   if (!decoded.complete) return false;
   input.bytes.erase(input.bytes.begin(),
                     input.bytes.begin() + static_cast<long>(decoded.consumed));

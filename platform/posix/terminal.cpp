@@ -165,6 +165,7 @@ int screen_fd() { return terminal.screen; }
 int keyboard_fd() { return terminal.keyboard; }
 int terminal_rows() { return terminal.rows; }
 int terminal_columns() { return terminal.columns; }
+bool terminal_uses_utf8() { return terminal.utf8; }
 
 void restore_terminal_and_exit(uint8_t code) {
   sigset_t end_signals;

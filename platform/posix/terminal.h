@@ -27,6 +27,8 @@ int keyboard_fd();
 // The terminal's size as found at the start (80 by 25 without a terminal).
 int terminal_rows();
 int terminal_columns();
+// Whether the terminal's character set is UTF-8 (from the locale).
+bool terminal_uses_utf8();
 // Puts the terminal back (modes, colours, scrolling region, cursor shown at
 // its resting place) and ends the process with `code`.
 [[noreturn]] void restore_terminal_and_exit(uint8_t code);

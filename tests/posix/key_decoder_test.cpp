@@ -143,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTest, testing::ValuesIn(kKeyCases),
                            return std::string(info.param.name);
                          });
 
+// On a terminal whose character set is not UTF-8, a byte from 80h up is one
+// character key of its own.
+TEST(KeyDecoderTest, HighByteOnANonUtf8TerminalIsOneCharacter) {
+  const uint8_t e_acute = 0xE9;  // Latin-1
+  const DecodedKey decoded = decode_key(&e_acute, 1, true, false);
+  ASSERT_TRUE(decoded.complete);
+  EXPECT_EQ(decoded.key.character, 0xE9);
+  EXPECT_EQ(decoded.key.scan_code, 0x00);
+  EXPECT_EQ(decoded.consumed, 1u);
+}
+
 // An unknown sequence must never look like Ctrl-Break (00h/00h), which the
 // keyboard poll treats differently from an unlisted key.
 TEST(KeyDecoderTest, NoByteAloneDecodesToCtrlBreak) {
