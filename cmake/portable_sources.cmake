@@ -7,6 +7,7 @@ set(MOLTVANE_LEVEL_CHECK_SOURCES
   ${CMAKE_SOURCE_DIR}/level_check/main_flow.cpp
 )
 set(MOLTVANE_RUNTIME_SOURCES
+  ${CMAKE_SOURCE_DIR}/runtime/adapter_class.cpp
   ${CMAKE_SOURCE_DIR}/runtime/command_tail.cpp
   ${CMAKE_SOURCE_DIR}/runtime/console.cpp
   ${CMAKE_SOURCE_DIR}/runtime/dos_failures.cpp

@@ -150,16 +150,6 @@ void disk_reset();
 // Video
 // ---------------------------------------------------------------------------
 
-enum class Adapter : uint8_t { Monochrome, Hercules, Cga, Ega, Vga, Mcga };
-
-struct AdapterInfo {
-  Adapter adapter;
-  bool color_200_line;  // a colour display that shows 200 scan lines
-  // A monochrome monitor on an adapter that also drives colour ones (EGA,
-  // VGA, MCGA); always true for Monochrome and Hercules.
-  bool monochrome_display = false;
-};
-
 struct VideoMode {
   uint8_t mode;     // BIOS mode number; bit 7 clear
   uint8_t columns;  // characters per row
@@ -189,9 +179,24 @@ VideoMode video_mode();
 // INT 10h 1130h: the number of rows (DL + 1); 25 when the service is absent.
 uint8_t video_rows();
 
-// INT 10h 1A00h (display combination), 12h (BL = 10h), EFh (Hercules) and
-// the BIOS equipment byte.
-AdapterInfo adapter_info();
+// The questions that tell display adapters apart; the runtime decides from
+// the answers.
+//
+// INT 10h 1A00h: true when answered (AL = 1Ah, VGA and MCGA), with the
+// active display's combination code (BL) in `code`.
+bool display_combination(uint8_t& code);
+
+// INT 10h 12h with BL = 10h: true when answered (BL changed, EGA and VGA),
+// with BH (0 colour monitor, 1 monochrome) in `monochrome` and the switch
+// settings (low nibble of CL) in `switches`.
+bool ega_information(uint8_t& monochrome, uint8_t& switches);
+
+// Bits 4 and 5 of the BIOS equipment word (0040:0010h), the initial video
+// mode: 30h for monochrome, 10h or 20h for colour.
+uint8_t equipment_video_bits();
+
+// INT 10h EFh: true when a Hercules driver answers (DL changed).
+bool hercules_driver_present();
 
 // INT 10h 03h on `page`.
 Cursor cursor(uint8_t page);

@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include "platform/pc.h"
+#include "runtime/adapter_class.h"
 #include "runtime/display_tables.h"
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
@@ -23,7 +24,7 @@ struct ConsoleState {
   uint8_t cursor_column;  // columns + 1 while a wrap is pending
   uint8_t active_page;
   uint8_t mode;  // the text mode in use once the screen is prepared
-  pc::AdapterInfo adapter;
+  AdapterInfo adapter;
   bool output_redirected;
   bool input_redirected;
   uint16_t output_column;
@@ -44,14 +45,14 @@ bool is_console_device(uint16_t handle) {
 }
 
 bool ega_or_vga() {
-  return console.adapter.adapter == pc::Adapter::Ega ||
-         console.adapter.adapter == pc::Adapter::Vga;
+  return console.adapter.adapter == Adapter::Ega ||
+         console.adapter.adapter == Adapter::Vga;
 }
 
 bool monochrome_display() {
   return console.adapter.monochrome_display ||
-         console.adapter.adapter == pc::Adapter::Monochrome ||
-         console.adapter.adapter == pc::Adapter::Hercules;
+         console.adapter.adapter == Adapter::Monochrome ||
+         console.adapter.adapter == Adapter::Hercules;
 }
 
 bool usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
@@ -63,7 +64,7 @@ bool usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
   const bool tall_allowed = ega_or_vga() && !console.adapter.color_200_line;
   if (rows == 43) return tall_allowed;
   if (rows == 50) {
-    return tall_allowed && console.adapter.adapter == pc::Adapter::Vga;
+    return tall_allowed && console.adapter.adapter == Adapter::Vga;
   }
   return false;
 }
@@ -76,7 +77,7 @@ void use_display_layout() {
       .columns = console.columns,
       .rows = console.rows,
       .page = console.active_page,
-      .wait_for_retrace = console.adapter.adapter == pc::Adapter::Cga,
+      .wait_for_retrace = console.adapter.adapter == Adapter::Cga,
   });
 }
 
@@ -98,8 +99,8 @@ void prepare_screen() {
   if (console.screen_used) return;
   console.screen_used = true;
   if (console.mode_reset_pending) {
-    const bool vga_class = console.adapter.adapter == pc::Adapter::Vga ||
-                           console.adapter.adapter == pc::Adapter::Mcga;
+    const bool vga_class = console.adapter.adapter == Adapter::Vga ||
+                           console.adapter.adapter == Adapter::Mcga;
     if (vga_class) pc::select_400_scan_lines();
     pc::set_video_mode(console.mode);
     use_display_layout();
@@ -284,7 +285,7 @@ void console_setup() {
 
   const pc::VideoMode found = pc::video_mode();
   const uint8_t rows = pc::video_rows();
-  console.adapter = pc::adapter_info();
+  console.adapter = classify_adapter();
 
   if (usable_text_mode(found, rows)) {
     console.columns = found.columns;

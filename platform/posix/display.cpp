@@ -183,9 +183,18 @@ uint8_t video_rows() {
   return static_cast<uint8_t>(std::min(posix::terminal_rows(), 255));
 }
 
-AdapterInfo adapter_info() {
-  return AdapterInfo{.adapter = Adapter::Vga, .color_200_line = false};
+// The terminal answers as a VGA with a colour display.
+bool display_combination(uint8_t& code) {
+  code = 0x08;
+  return true;
 }
+bool ega_information(uint8_t& monochrome, uint8_t& switches) {
+  monochrome = 0;
+  switches = 0x09;
+  return true;
+}
+uint8_t equipment_video_bits() { return 0x20; }
+bool hercules_driver_present() { return false; }
 
 // Where the cursor stood before the run is not asked of the terminal: the
 // top left corner, in the usual shape.

@@ -170,6 +170,44 @@ pc::DosStatus status_of(const Fault& fault) {
   return status;
 }
 
+// The answers a BIOS of the machine's adapter gives: a VGA or MCGA its
+// display combination code, an EGA its information (a VGA answers that too,
+// but is never asked), and the equipment word's initial video mode.
+AdapterAnswers answers_for(const Machine& m) {
+  using runtime::Adapter;
+  AdapterAnswers answers;
+  const bool mono = m.monochrome_display;
+  switch (m.adapter) {
+    case Adapter::Vga:
+      answers.display_combination = mono ? 0x07 : 0x08;
+      break;
+    case Adapter::Mcga:
+      answers.display_combination =
+          mono ? 0x0B : (m.color_200_line ? 0x0A : 0x0C);
+      break;
+    case Adapter::Ega:
+      answers.ega_information = {static_cast<uint8_t>(mono ? 1 : 0),
+                                 m.color_200_line ? 0x08 : 0x09};
+      break;
+    case Adapter::Cga:
+      break;
+    case Adapter::Monochrome:
+    case Adapter::Hercules:
+      answers.equipment_video_bits = 0x30;
+      answers.hercules_driver = m.adapter == Adapter::Hercules;
+      break;
+  }
+  return answers;
+}
+
+const AdapterAnswers& adapter_answers() {
+  State& st = s();
+  if (!st.machine.adapter_answers) {
+    st.machine.adapter_answers = answers_for(st.machine);
+  }
+  return *st.machine.adapter_answers;
+}
+
 }  // namespace
 
 std::string Result::row_text(int row) const {
@@ -419,9 +457,27 @@ VideoMode video_mode() { return VideoMode{s().mode, s().columns, s().page}; }
 
 uint8_t video_rows() { return s().rows; }
 
-AdapterInfo adapter_info() {
-  return AdapterInfo{s().machine.adapter, s().machine.color_200_line,
-                     s().machine.monochrome_display};
+bool display_combination(uint8_t& code) {
+  const auto& answer = sim::adapter_answers().display_combination;
+  if (answer) code = *answer;
+  return answer.has_value();
+}
+
+bool ega_information(uint8_t& monochrome, uint8_t& switches) {
+  const auto& answer = sim::adapter_answers().ega_information;
+  if (answer) {
+    monochrome = answer->first;
+    switches = answer->second;
+  }
+  return answer.has_value();
+}
+
+uint8_t equipment_video_bits() {
+  return sim::adapter_answers().equipment_video_bits;
+}
+
+bool hercules_driver_present() {
+  return sim::adapter_answers().hercules_driver;
 }
 
 Cursor cursor(uint8_t page) {

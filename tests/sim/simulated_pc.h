@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "runtime/adapter_class.h"
 
 namespace sim {
 
@@ -37,15 +38,28 @@ struct SimFile {
   Fault read;
 };
 
+// What the BIOS answers about the display adapter; nullopt where a service
+// does not answer.
+struct AdapterAnswers {
+  std::optional<uint8_t> display_combination;
+  std::optional<std::pair<uint8_t, uint8_t>> ega_information;  // BH, CL
+  uint8_t equipment_video_bits = 0x20;
+  bool hercules_driver = false;
+};
+
 struct Machine {
   // Display.
   uint8_t mode = 3;
   uint8_t columns = 80;
   uint8_t rows = 25;
   uint8_t page = 0;
-  pc::Adapter adapter = pc::Adapter::Vga;
+  // The adapter, from which the simulated BIOS answers the questions that
+  // tell adapters apart, as that adapter's BIOS would...
+  runtime::Adapter adapter = runtime::Adapter::Vga;
   bool color_200_line = false;
   bool monochrome_display = false;  // a mono monitor on an EGA, VGA or MCGA
+  // ... unless these raw answers are given instead.
+  std::optional<AdapterAnswers> adapter_answers;
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
   uint16_t cursor_shape = 0x0607;

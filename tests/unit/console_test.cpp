@@ -164,7 +164,7 @@ sim::Machine lettered_screen(int columns = 80, int rows = 25) {
   sim::Machine m;
   m.columns = static_cast<uint8_t>(columns);
   m.rows = static_cast<uint8_t>(rows);
-  if (rows == 43) m.adapter = pc::Adapter::Ega;
+  if (rows == 43) m.adapter = runtime::Adapter::Ega;
   m.initial_cells = unit::lettered_rows(columns, rows, 0x1E);
   return m;
 }
@@ -292,7 +292,7 @@ struct GeometryCase {
   uint8_t mode;
   uint8_t columns;
   uint8_t rows;
-  pc::Adapter adapter;
+  runtime::Adapter adapter;
 };
 
 class ClearScreen : public testing::TestWithParam<GeometryCase> {};
@@ -327,12 +327,12 @@ TEST_P(ClearScreen, BlanksEveryRowInFillAttributeAndHomesCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Geometries, ClearScreen,
-    testing::Values(GeometryCase{"colour_80x25", 3, 80, 25, pc::Adapter::Vga},
-                    GeometryCase{"colour_40x25", 1, 40, 25, pc::Adapter::Vga},
-                    GeometryCase{"mono_80x25", 7, 80, 25,
-                                 pc::Adapter::Monochrome},
-                    GeometryCase{"ega_80x43", 3, 80, 43, pc::Adapter::Ega},
-                    GeometryCase{"vga_80x50", 3, 80, 50, pc::Adapter::Vga}),
+    testing::Values(
+        GeometryCase{"colour_80x25", 3, 80, 25, runtime::Adapter::Vga},
+        GeometryCase{"colour_40x25", 1, 40, 25, runtime::Adapter::Vga},
+        GeometryCase{"mono_80x25", 7, 80, 25, runtime::Adapter::Monochrome},
+        GeometryCase{"ega_80x43", 3, 80, 43, runtime::Adapter::Ega},
+        GeometryCase{"vga_80x50", 3, 80, 50, runtime::Adapter::Vga}),
     [](const testing::TestParamInfo<GeometryCase>& info) {
       return std::string(info.param.name);
     });
@@ -748,7 +748,7 @@ struct DisplayCase {
   uint8_t mode;
   uint8_t columns;
   uint8_t rows;
-  pc::Adapter adapter;
+  runtime::Adapter adapter;
   bool color_200_line;
   uint8_t used_mode;
   uint8_t used_columns;
@@ -789,7 +789,7 @@ TEST_P(Geometry, UsesTheTextModeFoundOrSetsA25RowOne) {
   EXPECT_EQ(cell(r, 2, 1).character, 'y');
   expect_cursor_at(r, 3, 1);
   const bool vga_class =
-      c.adapter == pc::Adapter::Vga || c.adapter == pc::Adapter::Mcga;
+      c.adapter == runtime::Adapter::Vga || c.adapter == runtime::Adapter::Mcga;
   std::vector<std::string> mode_events;
   for (const std::string& event : r.events) {
     if (event == "mode set" || event == "400 scan lines") {
@@ -810,13 +810,14 @@ TEST_P(Geometry, UsesTheTextModeFoundOrSetsA25RowOne) {
 // the mode found cannot be used, whichever adapter drives it.
 TEST(GeometryOnAMonochromeMonitor, ResetsToTheMonochromeTextMode) {
   struct Case {
-    pc::Adapter adapter;
+    runtime::Adapter adapter;
     bool monochrome_display;
     uint8_t used_mode;
   };
-  for (const Case& c :
-       {Case{pc::Adapter::Ega, true, 7}, Case{pc::Adapter::Vga, true, 7},
-        Case{pc::Adapter::Mcga, true, 7}, Case{pc::Adapter::Ega, false, 3}}) {
+  for (const Case& c : {Case{runtime::Adapter::Ega, true, 7},
+                        Case{runtime::Adapter::Vga, true, 7},
+                        Case{runtime::Adapter::Mcga, true, 7},
+                        Case{runtime::Adapter::Ega, false, 3}}) {
     sim::Machine m;
     m.mode = 0x0F;  // EGA 640x350 monochrome graphics
     m.columns = 80;
@@ -829,7 +830,7 @@ TEST(GeometryOnAMonochromeMonitor, ResetsToTheMonochromeTextMode) {
   }
 }
 
-using pc::Adapter;
+using runtime::Adapter;
 
 INSTANTIATE_TEST_SUITE_P(
     Decisions, Geometry,
@@ -859,8 +860,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 false, 3, 80, 25, true},
                     DisplayCase{"ega_200_line_43_refused", 3, 80, 43,
                                 Adapter::Ega, true, 3, 80, 25, true},
-                    DisplayCase{"vga_200_line_50_refused", 3, 80, 50,
-                                Adapter::Vga, true, 3, 80, 25, true},
+                    DisplayCase{"ega_200_line_50_refused", 3, 80, 50,
+                                Adapter::Ega, true, 3, 80, 25, true},
                     DisplayCase{"cga_43_refused", 3, 80, 43, Adapter::Cga, true,
                                 3, 80, 25, true},
                     DisplayCase{"mcga_50_refused", 3, 80, 50, Adapter::Mcga,
@@ -944,7 +945,7 @@ const std::vector<uint8_t> kColourPalette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
 
 struct PaletteCase {
   const char* name;
-  pc::Adapter adapter;
+  runtime::Adapter adapter;
   uint8_t mode;
   bool color_200_line;
   const std::vector<uint8_t>* palette;  // nullptr: none loaded
@@ -1012,7 +1013,7 @@ struct LayoutCase {
   uint8_t columns;
   uint8_t rows;
   uint8_t page;
-  pc::Adapter adapter;
+  runtime::Adapter adapter;
   uint16_t segment;
   uint16_t page_offset;
   uint8_t used_page;
@@ -1125,7 +1126,7 @@ struct ShapeCase {
   const char* name;
   uint8_t mode;
   uint8_t rows;
-  pc::Adapter adapter;
+  runtime::Adapter adapter;
   uint16_t start_shape;
   uint16_t end_shape;
   int shape_sets;

@@ -168,7 +168,7 @@ TEST(HelpPages, PromptStaysAtRow23OnTallScreens) {
     for (const std::string& input : {std::string(""), std::string("k")}) {
       sim::Machine m = help_with_input(input);
       m.rows = rows;
-      m.adapter = pc::Adapter::Vga;
+      m.adapter = runtime::Adapter::Vga;
       const sim::Result r = sim::run(m);
       EXPECT_EQ(r.rows, rows);
       expect_screen(r, page_screen(input.empty() ? kFirstPage : kSecondPage));
