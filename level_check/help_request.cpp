@@ -13,7 +13,7 @@ using runtime::equal;
 using runtime::left;
 
 // Rows 5 to 19 of the first page, after the banner.
-constexpr const char* kFirstPage[] = {
+constexpr runtime::Literal kFirstPage[] = {
     "HELP...",
     "You are asking alot from a free program.  But here goes..",
     "",
@@ -33,7 +33,7 @@ constexpr const char* kFirstPage[] = {
 
 // Rows 5 to 16 of the second page, after the banner; the last four lines
 // sign it.
-constexpr const char* kSecondPage[] = {
+constexpr runtime::Literal kSecondPage[] = {
     "The program exits with an ERRORLEVEL of 1 if the Security Level",
     "on the command line and that of the caller on line match.",
     "",
@@ -51,15 +51,9 @@ constexpr const char* kSecondPage[] = {
 constexpr int16_t kPromptRow = 23;
 constexpr int16_t kPromptColumn = 30;
 
-runtime::Literal literal_of(const char* text) {
-  uint16_t length = 0;
-  while (text[length] != '\0') ++length;
-  return runtime::Literal(text, length);
-}
-
 template <unsigned N>
-void print_page(const char* const (&lines)[N]) {
-  for (const char* line : lines) runtime::print_line(literal_of(line));
+void print_page(const runtime::Literal (&lines)[N]) {
+  for (const runtime::Literal& line : lines) runtime::print_line(line);
 }
 
 void wait_any_key() {

@@ -21,18 +21,24 @@ struct TailCase {
   std::string expected;
 };
 
+// The text of one fetch of the command tail, in a run that ends normally
+// with nothing reported.
+std::string fetched_tail(const sim::Machine& m) {
+  std::string fetched;
+  const sim::Result r = run_services(
+      m, [&fetched] { fetched = text_of(runtime::command_tail()); });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.stdout_bytes, "");
+  return fetched;
+}
+
 class CommandTail : public testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTail, IsNormalised) {
   const TailCase& c = GetParam();
   sim::Machine m = redirected_machine();
   m.tail = c.tail;
-  std::string fetched;
-  const sim::Result r = run_services(
-      m, [&fetched] { fetched = text_of(runtime::command_tail()); });
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.stdout_bytes, "");
-  EXPECT_EQ(fetched, c.expected);
+  EXPECT_EQ(fetched_tail(m), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,12 +89,7 @@ TEST_P(MalformedTailArea, IsNeverReadPastItsEnd) {
   ASSERT_EQ(c.area.size(), 127u);
   sim::Machine m = redirected_machine();
   m.raw_tail_area = c.area;
-  std::string fetched;
-  const sim::Result r = run_services(
-      m, [&fetched] { fetched = text_of(runtime::command_tail()); });
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.stdout_bytes, "");
-  EXPECT_EQ(fetched, c.expected);
+  EXPECT_EQ(fetched_tail(m), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
