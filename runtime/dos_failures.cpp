@@ -49,15 +49,6 @@ uint16_t extended_error_now() {
   return recorded_dos_version().major >= 3 ? pc::extended_error() : 0;
 }
 
-[[noreturn]] void raise_critical(const pc::CriticalError& critical) {
-  const uint16_t number = critical_error_number(critical);
-  if (!sharing_or_lock(critical.extended_error) &&
-      critical.error_code == kWriteProtect) {
-    pc::disk_reset();
-  }
-  raise_run_time_error(number);
-}
-
 }  // namespace
 
 uint16_t critical_error_number(const pc::CriticalError& critical) {
@@ -70,6 +61,15 @@ uint16_t critical_error_number(const pc::CriticalError& critical) {
     }
   }
   return error::kDeviceIoError;
+}
+
+void raise_critical_failure(const pc::CriticalError& critical) {
+  const uint16_t number = critical_error_number(critical);
+  if (!sharing_or_lock(critical.extended_error) &&
+      critical.error_code == kWriteProtect) {
+    pc::disk_reset();
+  }
+  raise_run_time_error(number);
 }
 
 uint16_t open_error_number(uint16_t dos_error, uint16_t extended_error) {
@@ -90,13 +90,13 @@ uint16_t read_error_number(uint16_t extended_error) {
 }
 
 void raise_open_failure(const pc::DosStatus& status) {
-  if (status.critical) raise_critical(status.critical_error);
+  if (status.critical) raise_critical_failure(status.critical_error);
   const uint16_t extended = status.error == 5 ? extended_error_now() : 0;
   raise_run_time_error(open_error_number(status.error, extended));
 }
 
 void raise_read_failure(const pc::DosStatus& status) {
-  if (status.critical) raise_critical(status.critical_error);
+  if (status.critical) raise_critical_failure(status.critical_error);
   raise_run_time_error(read_error_number(extended_error_now()));
 }
 

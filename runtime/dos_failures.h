@@ -18,8 +18,12 @@ uint16_t open_error_number(uint16_t dos_error, uint16_t extended_error);
 // The run-time error for a failed read or close.
 uint16_t read_error_number(uint16_t extended_error);
 
-// Raise the run-time error for a failed DOS call of each kind. After a
-// write-protect critical error the disk system is reset first.
+// Raises the run-time error for a critical error that abandoned a DOS call.
+// After a write-protect error the disk system is reset first.
+[[noreturn]] void raise_critical_failure(const pc::CriticalError& critical);
+
+// Raise the run-time error for a failed DOS call of each kind; a critical
+// error goes through raise_critical_failure.
 [[noreturn]] void raise_open_failure(const pc::DosStatus& status);
 [[noreturn]] void raise_read_failure(const pc::DosStatus& status);
 

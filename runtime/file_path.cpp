@@ -1,6 +1,7 @@
 #include "runtime/file_path.h"
 
 #include "platform/pc.h"
+#include "runtime/dos_failures.h"
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
 
@@ -121,9 +122,9 @@ void build_full_path(TextRef name, char path[kMaxPathLength + 1]) {
   writer.start(static_cast<uint8_t>('A' + drive - 1));
   if (length == 0 || !is_separator(bytes[0])) {
     char directory[64];
-    if (!pc::current_directory(drive, directory).ok()) {
-      raise_run_time_error(error::kDeviceUnavailable);
-    }
+    const pc::DosStatus status = pc::current_directory(drive, directory);
+    if (status.critical) raise_critical_failure(status.critical_error);
+    if (!status.ok()) raise_run_time_error(error::kDeviceUnavailable);
     directory[63] = '\0';
     uint16_t directory_length = 0;
     while (directory[directory_length] != '\0') ++directory_length;

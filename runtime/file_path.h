@@ -14,7 +14,8 @@ constexpr uint8_t kMaxPathLength = 129;
 // starts at the root, and the name, upper-cased, with "." and ".."
 // resolved. Raises "Bad file name" for a name DOS cannot take or a path
 // longer than 129 characters, and "Device unavailable" for a drive whose
-// current directory cannot be read or a device name this program lacks.
+// current directory cannot be read or a device name this program lacks; a
+// critical error while reading the current directory raises its own error.
 void build_full_path(TextRef name, char path[kMaxPathLength + 1]);
 
 }  // namespace runtime

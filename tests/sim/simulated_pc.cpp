@@ -381,6 +381,8 @@ DosStatus current_directory(uint8_t drive, char directory[64]) {
     status.error = 0x0F;
     return status;
   }
+  const sim::Fault& fault = s().machine.current_directory_fault;
+  if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
   const std::string& text = found->second;
   const std::size_t length = std::min<std::size_t>(text.size(), 63);
   std::copy_n(text.begin(), length, directory);

@@ -77,6 +77,8 @@ struct Machine {
   bool break_checking = false;
   uint8_t current_drive = 2;                            // C:
   std::map<uint8_t, std::string> directories{{3, ""}};  // 1 = A:, 3 = C:
+  // INT 21h 47h on a drive of `directories` fails with this fault.
+  Fault current_directory_fault;
   std::map<std::string, SimFile> files;  // by full path, "C:\\USERINFO.DAT"
   // An open of a path not in `files` fails with this DOS error.
   uint16_t missing_file_error = 2;

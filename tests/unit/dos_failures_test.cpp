@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Through a run ----
 
-enum class Call { Open, Read, Close };
+enum class Call { CurrentDirectory, Open, Read, Close };
 
 struct CriticalRunCase {
   const char* name;
@@ -146,6 +146,9 @@ TEST_P(CriticalErrorDuringACall, EndsTheRunWithItsReportAndNoHandleOpen) {
   sim::SimFile& file = m.files[kPath];
   file.bytes = "100\r\n";
   switch (c.call) {
+    case Call::CurrentDirectory:
+      m.current_directory_fault.critical = c.critical;
+      break;
     case Call::Open:
       file.open.critical = c.critical;
       break;
@@ -180,6 +183,19 @@ constexpr pc::DosVersion kDos2{2, 11};
 INSTANTIATE_TEST_SUITE_P(
     Calls, CriticalErrorDuringACall,
     testing::Values(
+        // Building the path asks DOS for the current directory first.
+        CriticalRunCase{"current_directory_not_ready",
+                        Call::CurrentDirectory,
+                        kDos6,
+                        {kDiskRead, 0x02, kBlockDevice, 0x15},
+                        "Disk not ready",
+                        0},
+        CriticalRunCase{"current_directory_write_protect",
+                        Call::CurrentDirectory,
+                        kDos6,
+                        {kDiskWriteInData, 0x00, kBlockDevice, 0x13},
+                        "Permission denied",
+                        1},
         CriticalRunCase{"open_not_ready",
                         Call::Open,
                         kDos6,
