@@ -17,6 +17,7 @@ set(MOLTVANE_RUNTIME_SOURCES
   ${CMAKE_SOURCE_DIR}/runtime/message_table.cpp
   ${CMAKE_SOURCE_DIR}/runtime/run_lifecycle.cpp
   ${CMAKE_SOURCE_DIR}/runtime/service_call.cpp
+  ${CMAKE_SOURCE_DIR}/runtime/standard_output.cpp
   ${CMAKE_SOURCE_DIR}/runtime/text.cpp
   ${CMAKE_SOURCE_DIR}/runtime/text_file.cpp
 )

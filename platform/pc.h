@@ -100,11 +100,15 @@ CodePlace code_place(const void* return_address);
 // the request fails (then `info` is unchanged).
 bool device_information(uint16_t handle, uint16_t& info);
 
-// INT 21h 40h on handle 1 with a count of 1. A failed write loses the byte.
-void write_stdout_byte(uint8_t byte);
+// INT 21h 40h on handle 1 with a count of 1. A failed write loses the byte;
+// the status tells whether it failed and whether a critical error abandoned
+// it.
+DosStatus write_stdout_byte(uint8_t byte);
 
-// INT 21h 06h: direct console output of one byte (never FFh).
-void console_out_byte(uint8_t byte);
+// INT 21h 06h: direct console output of one byte (never FFh), which goes to
+// standard output's device. The service reports no error of its own: the
+// status only tells whether a critical error abandoned it.
+DosStatus console_out_byte(uint8_t byte);
 
 // INT 21h 0Ch with 07h: empty the keyboard buffer, then wait for one key
 // without echo. The key is discarded.

@@ -6,6 +6,7 @@
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
 #include "runtime/service_call.h"
+#include "runtime/standard_output.h"
 
 namespace runtime {
 namespace {
@@ -167,10 +168,10 @@ void blank_screen() {
 
 void write_redirected(uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
-    pc::write_stdout_byte(0x0D);
-    pc::write_stdout_byte(0x0A);
+    write_standard_output(0x0D);
+    write_standard_output(0x0A);
   } else {
-    pc::write_stdout_byte(byte);
+    write_standard_output(byte);
   }
   if (byte >= 0x0A && byte <= 0x0D) {
     console.output_column = 1;
@@ -191,7 +192,7 @@ bool write_to_screen(uint8_t byte) {
       line_break();
       return true;
     case 0x07:
-      pc::console_out_byte(0x07);
+      write_console_output(0x07);
       return true;
     case 0x09:
       do {

@@ -6,6 +6,7 @@
 #include "runtime/message_table.h"
 #include "runtime/run_lifecycle.h"
 #include "runtime/service_call.h"
+#include "runtime/standard_output.h"
 #include "runtime/text_file.h"
 
 namespace runtime {
@@ -18,20 +19,20 @@ constexpr char kModuleName[] = "MOLTVANE";
 
 void put_text(Literal text) {
   for (uint16_t i = 0; i < text.length; ++i) {
-    pc::console_out_byte(static_cast<uint8_t>(text.chars[i]));
+    write_console_output(static_cast<uint8_t>(text.chars[i]));
   }
 }
 
 void put_line_break() {
-  pc::console_out_byte(0x0D);
-  pc::console_out_byte(0x0A);
+  write_console_output(0x0D);
+  write_console_output(0x0A);
   advance_cursor_line();
 }
 
 void put_hex_word(uint16_t value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    pc::console_out_byte(static_cast<uint8_t>(kDigits[(value >> shift) & 0xF]));
+    write_console_output(static_cast<uint8_t>(kDigits[(value >> shift) & 0xF]));
   }
 }
 
@@ -46,7 +47,7 @@ void put_location() {
   put_text(Literal(kModuleName));
   put_text(find_message(message::kAtAddress));
   put_hex_word(place.segment);
-  pc::console_out_byte(':');
+  write_console_output(':');
   put_hex_word(place.offset);
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/recorded_dos_version.h"
 #include "runtime/service_call.h"
+#include "runtime/standard_output.h"
 #include "runtime/text.h"
 #include "runtime/text_file.h"
 
@@ -32,6 +33,7 @@ void start_run() {
   reset_text_space();
   reset_service_calls();
   reset_files();
+  reset_standard_output();
 
   run.dos_version = pc::dos_version();
   if (run.dos_version.major < 2) pc::terminate_dos1();

@@ -2,6 +2,7 @@
 // or in, direct console output and the flush-and-wait key.
 #include <stdint.h>
 
+#include "platform/dos/dos_call.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -16,17 +17,23 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-void write_stdout_byte(uint8_t byte) {
+DosStatus write_stdout_byte(uint8_t byte) {
   uint16_t ax = 0x4000;
+  bool carry;
+  dos::begin_dos_call();
   asm volatile("int $0x21"
-               : "+a"(ax)
+               : "+a"(ax), "=@ccc"(carry)
                : "b"(uint16_t{1}), "c"(uint16_t{1}), "d"(&byte)
-               : "memory", "cc");
+               : "memory");
+  return dos::finish_dos_call(carry, ax);
 }
 
-void console_out_byte(uint8_t byte) {
+DosStatus console_out_byte(uint8_t byte) {
   uint16_t ax = 0x0600;
-  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t{byte}) : "cc");
+  dos::begin_dos_call();
+  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t{byte}) : "memory", "cc");
+  // Function 06h has no error return; only the handler's record counts.
+  return dos::finish_dos_call(false, 0);
 }
 
 void flush_and_wait_key() {

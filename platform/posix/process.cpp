@@ -86,9 +86,17 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-void write_stdout_byte(uint8_t byte) { posix::write_to_standard_output(byte); }
+// A failed write to a POSIX file loses the byte, like a full disk: there
+// is no critical error to report.
+DosStatus write_stdout_byte(uint8_t byte) {
+  posix::write_to_standard_output(byte);
+  return DosStatus{};
+}
 
-void console_out_byte(uint8_t byte) { posix::write_to_standard_output(byte); }
+DosStatus console_out_byte(uint8_t byte) {
+  posix::write_to_standard_output(byte);
+  return DosStatus{};
+}
 
 int16_t read_stdin_byte() {
   for (;;) {

@@ -22,6 +22,12 @@
 //   unwinds to the program never comes back here.
 // - on INT 21h 0Dh (disk reset) it raises a drive-not-ready error inside
 //   the reset and records the answer.
+//
+// With a write fault armed it plays standard output's device failing: after
+// the armed number of good bytes, every INT 21h 40h on handle 1 and every
+// INT 21h 06h output raises a critical error with the armed AH, DI and
+// device attribute, counted, then fails the call as DOS does on "fail"
+// (carry, AX = 53h) and writes nothing. The answer is recorded.
 
         .code16
         .text
@@ -33,6 +39,13 @@ int21_hook:
         je      .Lopen
         cmpb    $0x0c, %ah
         je      .Lprompt
+        cmpb    $0, %cs:hook_write_armed
+        je      1f
+        cmpb    $0x40, %ah
+        je      .Lwrite
+        cmpb    $0x06, %ah
+        je      .Lconsole_write
+1:
         cmpb    $0, %cs:hook_fault_armed
         je      .Lchain
         cmpb    $0x0d, %ah
@@ -169,6 +182,52 @@ int21_hook:
         popw    %bp
         iret
 
+.Lwrite:
+        cmpw    $1, %bx
+        jne     .Lchain
+        jmp     .Ldevice_write
+.Lconsole_write:
+        cmpb    $0xff, %dl              // DL = FFh is input
+        je      .Lchain
+.Ldevice_write:
+        cmpw    $0, %cs:hook_write_good
+        je      1f
+        decw    %cs:hook_write_good
+        jmp     .Lchain
+1:
+        incw    %cs:hook_write_faults
+        pushw   %es
+        pushw   %ds
+        pushw   %bp
+        pushw   %di
+        pushw   %si
+        pushw   %dx
+        pushw   %cx
+        pushw   %bx
+        pushw   %ax
+        movb    %cs:hook_write_ah, %ah
+        movb    $0, %al
+        movw    %cs:hook_write_di, %di
+        movw    %cs, %bp
+        movw    $hook_write_device_header, %si
+        int     $0x24
+        movb    %al, %cs:hook_write_answer
+        popw    %ax
+        popw    %bx
+        popw    %cx
+        popw    %dx
+        popw    %si
+        popw    %di
+        popw    %bp
+        popw    %ds
+        popw    %es
+        movw    $0x53, %ax
+        pushw   %bp
+        movw    %sp, %bp
+        orw     $1, 6(%bp)              // carry in the caller's flags
+        popw    %bp
+        iret
+
 .Lreset:
         pushw   %es
         pushw   %ds
@@ -204,6 +263,9 @@ int21_hook:
         .globl  hook_handles_at_exit, hook_break_at_open
         .globl  hook_program_segment, hook_prompt_key, hook_prompt_waits
         .globl  hook_prompt_function
+        .globl  hook_write_armed, hook_write_ah, hook_write_di
+        .globl  hook_write_attribute, hook_write_good, hook_write_faults
+        .globl  hook_write_answer
         .balign 2
 hook_previous:
         .long   0
@@ -224,6 +286,23 @@ hook_device_header:
 hook_device_attribute:
         .word   0
         .fill   12, 1, 0
+hook_write_device_header:
+        .long   -1                      // next driver
+hook_write_attribute:
+        .word   0
+        .fill   12, 1, 0
+hook_write_di:
+        .word   0
+hook_write_good:                        // bytes written before the fault
+        .word   0
+hook_write_faults:                      // critical errors raised on writes
+        .word   0
+hook_write_armed:
+        .byte   0
+hook_write_ah:
+        .byte   0
+hook_write_answer:
+        .byte   0xff                    // FFh: the handler never returned
 hook_fault_armed:
         .byte   0
 hook_fault_ah:

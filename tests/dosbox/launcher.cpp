@@ -8,6 +8,10 @@
 //   /F=FAULT  eight hexadecimal digits: AH, the low byte of DI and the
 //             device attribute word of a critical error raised on the
 //             program's open
+//   /W=FAULT  as /F=, a critical error raised on every write to standard
+//             output (INT 21h 40h on handle 1, INT 21h 06h)
+//   /G=COUNT  with /W=, the bytes (hexadecimal) written before the device
+//             fails
 //   /K=KEY    the keystroke (scan code high, character low) pressed once a
 //             DOS flush-and-wait (INT 21h 0Ch) has emptied the buffer
 //   /M=PARAS  leaves only about PARAS paragraphs (hexadecimal) of free
@@ -35,6 +39,13 @@ extern uint16_t hook_program_segment;
 extern uint16_t hook_prompt_key;
 extern uint8_t hook_prompt_waits;
 extern uint8_t hook_prompt_function;
+extern uint8_t hook_write_armed;
+extern uint8_t hook_write_ah;
+extern uint16_t hook_write_di;
+extern uint16_t hook_write_attribute;
+extern uint16_t hook_write_good;
+extern uint16_t hook_write_faults;
+extern uint8_t hook_write_answer;
 constinit uint32_t launcher_saved_esp = 0;
 }
 
@@ -129,7 +140,13 @@ void set_tail(const char* hex) {
   tail[1 + n] = 0x0D;
 }
 
-void arm_fault(const char* fault) {
+struct Fault {
+  uint8_t ah;
+  uint16_t di;
+  uint16_t attribute;
+};
+
+Fault parse_fault(const char* fault) {
   uint16_t high;
   uint16_t low;
   const char first[5] = {fault[0], fault[1], fault[2], fault[3], 0};
@@ -137,10 +154,24 @@ void arm_fault(const char* fault) {
       !helper::parse_hex(fault + 4, low)) {
     helper::fail("MVLAUNCH: bad fault");
   }
-  hook_fault_ah = static_cast<uint8_t>(high >> 8);
-  hook_fault_di = high & 0xFF;
-  hook_device_attribute = low;
+  return Fault{static_cast<uint8_t>(high >> 8),
+               static_cast<uint16_t>(high & 0xFF), low};
+}
+
+void arm_fault(const char* text) {
+  const Fault fault = parse_fault(text);
+  hook_fault_ah = fault.ah;
+  hook_fault_di = fault.di;
+  hook_device_attribute = fault.attribute;
   hook_fault_armed = 1;
+}
+
+void arm_write_fault(const char* text) {
+  const Fault fault = parse_fault(text);
+  hook_write_ah = fault.ah;
+  hook_write_di = fault.di;
+  hook_write_attribute = fault.attribute;
+  hook_write_armed = 1;
 }
 
 }  // namespace
@@ -159,6 +190,14 @@ extern "C" [[noreturn]] void dos_start() {
     } else if (word[0] == '/' && word[2] == '=' &&
                (word[1] == 'F' || word[1] == 'f')) {
       arm_fault(word + 3);
+    } else if (word[0] == '/' && word[2] == '=' &&
+               (word[1] == 'W' || word[1] == 'w')) {
+      arm_write_fault(word + 3);
+    } else if (word[0] == '/' && word[2] == '=' &&
+               (word[1] == 'G' || word[1] == 'g')) {
+      if (!helper::parse_hex(word + 3, hook_write_good)) {
+        helper::fail("MVLAUNCH: /G=");
+      }
     } else if (word[0] == '/' && word[2] == '=' &&
                (word[1] == 'M' || word[1] == 'm')) {
       leave = word + 3;
@@ -216,6 +255,10 @@ extern "C" [[noreturn]] void dos_start() {
   if (hook_fault_armed) {
     result.line("open_answer", hook_open_answer, 2);
     result.line("reset_answer", hook_reset_answer, 2);
+  }
+  if (hook_write_armed) {
+    result.line("write_faults", hook_write_faults, 4);
+    result.line("write_answer", hook_write_answer, 2);
   }
   result.save(positional[0]);
   helper::exit(0);

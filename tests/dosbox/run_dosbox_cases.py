@@ -45,15 +45,16 @@ class Case:
     machine: DOSBox machine type; dos: "ver set" arguments or None;
     setup: MVSETUP words run first; keys: MVKEYS words typed ahead;
     stdin: "NUL", "CON" or the bytes of a file; stdout_file: output
-    redirected to a file; fault: MVLAUNCH /F= value; memory: MVLAUNCH /M=
-    value, the paragraphs left free for the program; prompt_key: MVLAUNCH
-    /K= value, pressed after the error prompt's flush.
+    redirected to a file; fault: MVLAUNCH /F= value; write_fault and
+    good_writes: MVLAUNCH /W= value and the bytes written before it strikes;
+    memory: MVLAUNCH /M= value, the paragraphs left free for the program;
+    prompt_key: MVLAUNCH /K= value, pressed after the error prompt's flush.
     Expectations left at None are not checked."""
 
     def __init__(self, name, tail, userinfo="caller_100.dat",
                  machine="svga_s3", dos=None, setup="F C=0A05 S=0D0E",
                  keys=None, stdin="NUL", stdout_file=False, fault=None,
-                 memory=None, prompt_key=None, exit_code=None, stdout=None,
+                 write_fault=None, good_writes=0, memory=None, prompt_key=None, exit_code=None, stdout=None,
                  screen=None, blank_elsewhere=True, untouched=False,
                  cursor=None, shape=None, mode=None, columns=None, rows=None,
                  break_after=None, palette=None, keys_left=None, hook=None):
@@ -202,6 +203,24 @@ CRITICAL_CASES = [
          exit_code=0, screen={1: BANNER, 2: AUTHOR, 6: "Disk not ready in "
                               "module MOLTVANE at address " + PLACE},
          cursor=(7, 1), shape=0x0D0E),
+    # Standard output's device failing (a printer out of paper, a device
+    # not ready): the first critical error ends the run with exit code 0,
+    # and nothing more is sent to the device, not even the report.
+    Case("critical on output: out of paper at the first byte, DOS 5 (fail)",
+         b" 100", write_fault="B9098000", stdout_file=True, exit_code=0,
+         stdout=b"", hook={"write_faults": 1, "write_answer": 3,
+                           "int24_restored": True, "handles_at_exit": 0}),
+    Case("critical on output: not ready at the verdict, DOS 3.0 (unwind)",
+         b" 100", dos="3 0", write_fault="B9028000",
+         good_writes=len(REDIRECTED_HEAD), stdout_file=True, exit_code=0,
+         stdout=REDIRECTED_HEAD,
+         hook={"write_faults": 1, "write_answer": 0xFF,
+               "int24_restored": True, "handles_at_exit": 0}),
+    Case("critical on output: during the report of a missing caller file",
+         b" 100", userinfo=None, write_fault="B9098000",
+         good_writes=len(REDIRECTED_HEAD), stdout_file=True, exit_code=0,
+         stdout=REDIRECTED_HEAD, hook={"write_faults": 1, "write_answer": 3,
+                                       "int24_restored": True}),
 ]
 
 
@@ -219,6 +238,8 @@ def session_for(case):
     launch = "MVLAUNCH R.TXT %s /D=D.TXT" % (case.tail.hex().upper() or "-")
     if case.fault:
         launch += " /F=" + case.fault
+    if case.write_fault:
+        launch += " /W=%s /G=%04X" % (case.write_fault, case.good_writes)
     if case.memory:
         launch += " /M=" + case.memory
     if case.prompt_key:

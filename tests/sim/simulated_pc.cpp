@@ -43,6 +43,7 @@ struct State {
   std::map<uint16_t, OpenFile> handles;
   uint16_t next_handle = 5;
   std::size_t stdin_position = 0;
+  std::size_t output_bytes = 0;  // taken by standard output's device
   long empty_polls = 0;
 };
 
@@ -168,6 +169,19 @@ pc::DosStatus status_of(const Fault& fault) {
   }
   s().last_extended_error = fault.extended_error;
   return status;
+}
+
+// Whether standard output's device takes one more byte: nothing when it
+// does, else the failed write's status (the byte is lost).
+std::optional<pc::DosStatus> output_failure() {
+  State& st = s();
+  const auto& fault = st.machine.output_fault;
+  if (!fault || st.output_bytes < fault->good_bytes) {
+    ++st.output_bytes;
+    return std::nullopt;
+  }
+  ++st.result.failed_output_writes;
+  return status_of(fault->fault);
 }
 
 // The answers a BIOS of the machine's adapter gives: a VGA or MCGA its
@@ -336,27 +350,35 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-void write_stdout_byte(uint8_t byte) {
-  if (s().machine.stdout_device == sim::kConsoleDevice) {
-    // A program that could not ask DOS about handle 1 may write to it: the
-    // bytes reach the console device. Otherwise a write there is a fault.
-    if (s().machine.device_information_fails) {
-      sim::teletype(byte);
-      return;
-    }
+DosStatus write_stdout_byte(uint8_t byte) {
+  if (s().machine.stdout_device == sim::kConsoleDevice &&
+      !s().machine.device_information_fails) {
     throw std::logic_error("handle 1 written while it is the console");
   }
-  s().result.stdout_bytes += static_cast<char>(byte);
-}
-
-void console_out_byte(uint8_t byte) {
-  if (byte == 0xFF) throw std::logic_error("FFh through the console output");
-  s().result.console_output += static_cast<char>(byte);
+  if (const auto failure = sim::output_failure()) return *failure;
+  // A program that could not ask DOS about handle 1 may write to it: the
+  // bytes reach the console device.
   if (s().machine.stdout_device == sim::kConsoleDevice) {
     sim::teletype(byte);
   } else {
     s().result.stdout_bytes += static_cast<char>(byte);
   }
+  return DosStatus{};
+}
+
+DosStatus console_out_byte(uint8_t byte) {
+  if (byte == 0xFF) throw std::logic_error("FFh through the console output");
+  s().result.console_output += static_cast<char>(byte);
+  if (auto failure = sim::output_failure()) {
+    failure->error = 0;  // function 06h reports no error of its own
+    return *failure;
+  }
+  if (s().machine.stdout_device == sim::kConsoleDevice) {
+    sim::teletype(byte);
+  } else {
+    s().result.stdout_bytes += static_cast<char>(byte);
+  }
+  return DosStatus{};
 }
 
 void flush_and_wait_key() {

@@ -29,6 +29,15 @@ struct Fault {
   std::optional<pc::CriticalError> critical;  // the call is abandoned
 };
 
+// Standard output's device takes `good_bytes` bytes, then every write to it
+// fails with `fault`: a DOS error (a full disk) or a critical error (a
+// printer out of paper). Writes to handle 1 and DOS direct console output
+// both reach that device.
+struct OutputFault {
+  std::size_t good_bytes = 0;
+  Fault fault;
+};
+
 struct SimFile {
   std::string bytes;
   Fault open;
@@ -70,6 +79,7 @@ struct Machine {
   uint16_t stdout_device = kConsoleDevice;
   uint16_t stdin_device = kConsoleDevice;
   bool device_information_fails = false;
+  std::optional<OutputFault> output_fault;
   std::string stdin_bytes;
 
   // DOS.
@@ -133,6 +143,9 @@ struct Result {
   // Every byte sent through DOS direct console output (INT 21h 06h), in
   // order, whether it reached the screen or a redirected standard output.
   std::string console_output;
+  // Writes that standard output's device failed (OutputFault); each one a
+  // critical error is one more wait for INT 24h.
+  int failed_output_writes = 0;
   // The run's set-up and clean-up calls in the order they came: "install
   // handler", "restore handler", "break on", "break off", "close", "key
   // wait" (the flush-and-wait of the error prompt), "cursor shape", "400
