@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDelete = 0x7F;  // what terminals send for Backspace
+// No key's sequence is longer; a longer one is swallowed whole.
 constexpr size_t kLongestSequence = 32;
 
 // The keys of a US keyboard that type printable ASCII, row by row: the
@@ -287,12 +288,13 @@ DecodedKey csi_key(const uint8_t* input, size_t length, size_t start, bool more,
     plain_parameters = false;
     ++i;
   }
-  if (i >= kLongestSequence) return unknown(i);
   if (i == length) return more ? incomplete() : unknown(length);
   const uint8_t final_byte = input[i];
   const size_t consumed = i + 1;
   if (final_byte < 0x40 || final_byte > 0x7E) return unknown(i);
-  if (!plain_parameters) return unknown(consumed);
+  if (!plain_parameters || consumed > kLongestSequence) {
+    return unknown(consumed);
+  }
 
   const int modifier = count >= 2 ? parameters[1] : 1;
   Modifiers modifiers = modifiers_from(modifier);

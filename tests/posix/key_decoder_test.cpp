@@ -154,6 +154,29 @@ TEST(KeyDecoderTest, HighByteOnANonUtf8TerminalIsOneCharacter) {
   EXPECT_EQ(decoded.consumed, 1u);
 }
 
+// A sequence of any length is swallowed whole, up to its final byte, so
+// that none of its bytes comes out as a key of its own; while it is still
+// arriving, nothing is decoded.
+TEST(KeyDecoderTest, OverLongSequenceIsSwallowedWholeWhereverItIsCut) {
+  std::string sequence = "\x1b[1";
+  while (sequence.size() < 100) sequence += ";1";
+  sequence += "A";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(sequence.data());
+  for (size_t arrived = 1; arrived < sequence.size(); ++arrived) {
+    EXPECT_FALSE(decode_key(bytes, arrived, true).complete) << arrived;
+  }
+  for (const std::string& then : {std::string(), std::string("x")}) {
+    const std::string input = sequence + then;
+    const DecodedKey decoded =
+        decode_key(reinterpret_cast<const uint8_t*>(input.data()), input.size(),
+                   !then.empty());
+    ASSERT_TRUE(decoded.complete);
+    EXPECT_EQ(decoded.key.character, 0);
+    EXPECT_EQ(decoded.key.scan_code, kUnknownScanCode);
+    EXPECT_EQ(decoded.consumed, sequence.size());
+  }
+}
+
 // An unknown sequence must never look like Ctrl-Break (00h/00h), which the
 // keyboard poll treats differently from an unlisted key.
 TEST(KeyDecoderTest, NoByteAloneDecodesToCtrlBreak) {
