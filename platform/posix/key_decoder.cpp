@@ -342,7 +342,8 @@ DecodedKey ss3_key(const uint8_t* input, size_t length, size_t start, bool more,
 }
 
 // ESC and what follows it.
-DecodedKey escape_key(const uint8_t* input, size_t length, bool more) {
+DecodedKey escape_key(const uint8_t* input, size_t length, bool more,
+                      bool utf8_terminal) {
   if (length == 1) return more ? incomplete() : key(kEsc, 0x01, 1);
   const uint8_t second = input[1];
   if (second == '[') return csi_key(input, length, 2, more, false);
@@ -356,7 +357,9 @@ DecodedKey escape_key(const uint8_t* input, size_t length, bool more) {
     return key(kEsc, 0x01, 1);
   }
   if (second >= 0x80) {
-    const size_t needed = utf8_length(second);
+    // Alt with a character that no PC key types: on a UTF-8 terminal all
+    // the bytes of the character, on any other terminal that one byte.
+    const size_t needed = utf8_terminal ? utf8_length(second) : 1;
     const size_t consumed = 1 + (needed == 0 ? 1 : needed);
     if (length < consumed) return more ? incomplete() : unknown(length);
     return unknown(consumed);  // Alt with a non-ASCII character
@@ -370,7 +373,9 @@ DecodedKey decode_key(const uint8_t* input, size_t length, bool more_may_follow,
                       bool utf8_terminal) {
   if (length == 0) return incomplete();
   const uint8_t first = input[0];
-  if (first == kEsc) return escape_key(input, length, more_may_follow);
+  if (first == kEsc) {
+    return escape_key(input, length, more_may_follow, utf8_terminal);
+  }
   if (first >= 0x80) {
     // A character of the terminal's own set has no key of a PC keyboard
     // behind it: like Alt with the keypad, it comes with scan code 0.

@@ -177,6 +177,25 @@ TEST(KeyDecoderTest, OverLongSequenceIsSwallowedWholeWhereverItIsCut) {
   }
 }
 
+// On a terminal that is not UTF-8, ESC and a byte from 80h up is Alt with
+// that one byte, which no PC key gives: swallowed, and what follows is a key
+// of its own.
+TEST(KeyDecoderTest, AltWithAHighByteOnANonUtf8TerminalIsTwoBytes) {
+  const uint8_t input[] = {0x1B, 0xE9, 'a'};
+  for (const bool more_may_follow : {true, false}) {
+    const DecodedKey alt = decode_key(input, 3, more_may_follow, false);
+    ASSERT_TRUE(alt.complete);
+    EXPECT_EQ(alt.key.scan_code, kUnknownScanCode);
+    EXPECT_EQ(alt.consumed, 2u);
+    const DecodedKey next = decode_key(input + 2, 1, more_may_follow, false);
+    ASSERT_TRUE(next.complete);
+    EXPECT_EQ(next.key.character, 'a');
+  }
+  const DecodedKey alone = decode_key(input, 2, true, false);
+  ASSERT_TRUE(alone.complete) << "a lone high byte needs no more bytes";
+  EXPECT_EQ(alone.consumed, 2u);
+}
+
 // An unknown sequence must never look like Ctrl-Break (00h/00h), which the
 // keyboard poll treats differently from an unlisted key.
 TEST(KeyDecoderTest, NoByteAloneDecodesToCtrlBreak) {
