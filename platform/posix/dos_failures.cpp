@@ -28,7 +28,7 @@ struct ErrnoToDos {
 };
 constexpr ErrnoToDos kErrnoTable[] = {
     {ENOENT, kFileNotFound, {}},       {ENOTDIR, kPathNotFound, {}},
-    {ENAMETOOLONG, kPathNotFound, {}}, {ELOOP, kPathNotFound, {}},
+    {ENAMETOOLONG, kPathNotFound, {}}, {ELOOP, kAccessDenied, {}},
     {EMFILE, kNoHandleLeft, {}},       {ENFILE, kNoHandleLeft, {}},
     {EACCES, kAccessDenied, {}},       {EPERM, kAccessDenied, {}},
     {EROFS, kAccessDenied, {}},        {EISDIR, kAccessDenied, {}},

@@ -16,7 +16,8 @@ struct DosFailure {
   uint16_t extended_error;
 };
 
-// ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM 5 and the like; EIO a
+// ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM 5 and the like (a
+// symbolic link loop too: the name is there but cannot be followed); EIO a
 // critical general failure, ENOMEDIUM a critical "drive not ready", a
 // missing device a critical "unknown unit"; anything else access denied.
 DosFailure dos_failure_for_errno(int error_number, FileStep step);

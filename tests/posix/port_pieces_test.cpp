@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoCase{"access", EACCES, 0x05, 0},
                     ErrnoCase{"permission", EPERM, 0x05, 0},
                     ErrnoCase{"anything_else", EINVAL, 0x05, 0},
+                    // A name that is there but cannot be followed.
+                    ErrnoCase{"link_loop", ELOOP, 0x05, 0},
                     ErrnoCase{"input_output_error", EIO, 0, 0x0C},
                     ErrnoCase{"no_medium", ENOMEDIUM, 0, 0x02},
                     ErrnoCase{"no_such_device", ENODEV, 0, 0x01}),

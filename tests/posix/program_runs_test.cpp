@@ -196,6 +196,13 @@ const PortCase kPortCases[] = {
      {"100"},
      0,
      report("Path/File access error")},
+    {"link_loop_of_that_name",
+     [](auto& node, auto&) {
+       ::symlink("USERINFO.DAT", node.file("USERINFO.DAT").c_str());
+     },
+     {"100"},
+     0,
+     report("Path/File access error")},
     {"link_to_a_caller_file",
      [](auto& node, auto&) {
        ::mkdir(node.file("board").c_str(), 0755);
