@@ -99,10 +99,13 @@ void draw_scroll(int top, int left, int bottom, int right, int lines,
   }
 }
 
+void redraw_after_stop();
+
 // After every service: a visible cursor stands at the display's cursor, and
 // the output goes out.
 void finish_drawing() {
   if (!drawing()) return;
+  redraw_after_stop();
   const int row = std::min(display.cursor_row, terminal_rows() - 1);
   const int column = std::min(display.cursor_column, terminal_columns() - 1);
   vt::set_resting_cursor(row, column);
@@ -126,7 +129,23 @@ void line_feed(int& row) {
   }
 }
 
+// After a stop the terminal showed other things (the shell's): the whole
+// grid is drawn anew, from a terminal state that is not known.
+void redraw_after_stop() {
+  if (!terminal_taken_again() || !drawing()) return;
+  forget_terminal_state();
+  vt::set_attribute(kNormalAttribute);
+  vt::erase_display();
+  for (int row = 0; row < display.rows; ++row) {
+    draw_span(row, 0, display.columns - 1);
+  }
+  vt::set_cursor_visible(!display.cursor_hidden);
+  finish_drawing();
+}
+
 }  // namespace
+
+void redraw_if_taken_again() { redraw_after_stop(); }
 
 void teletype(uint8_t byte) {
   int row = display.word_row;

@@ -13,4 +13,8 @@ namespace posix {
 // below the last row.
 void teletype(uint8_t byte);
 
+// Draws the whole display anew when the terminal was taken again after a
+// stop; for the places that wait without drawing.
+void redraw_if_taken_again();
+
 }  // namespace posix

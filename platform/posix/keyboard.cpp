@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/posix/display.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/terminal.h"
 
@@ -80,6 +81,7 @@ bool decode_waiting_key() {
 namespace pc {
 
 bool key_waiting(bool) {
+  posix::redraw_if_taken_again();
   if (posix::decode_waiting_key()) return true;
   posix::gather(posix::kPollMilliseconds);
   return posix::decode_waiting_key();

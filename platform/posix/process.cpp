@@ -104,7 +104,10 @@ int16_t read_stdin_byte() {
     const ssize_t length = ::read(0, &byte, 1);
     if (length == 1) return byte;
     if (length == 0) return -1;
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      posix::redraw_if_taken_again();
+      continue;
+    }
     if (errno == EAGAIN) {
       struct pollfd wait_for_input = {0, POLLIN, 0};
       ::poll(&wait_for_input, 1, -1);

@@ -20,7 +20,15 @@ namespace {
 
 constexpr int kFallbackRows = 25;
 constexpr int kFallbackColumns = 80;
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process (the real-time signals
+// too, see for_each_end_signal): each puts the terminal back, then ends the
+// process as that signal, so that the parent sees the same status. SIGPIPE
+// is ignored by the program and stays so.
+constexpr int kEndSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
 
 struct Terminal {
   int screen = -1;
@@ -30,6 +38,7 @@ struct Terminal {
   bool utf8 = true;
   int raw_fd = -1;  // the descriptor whose modes were changed
   struct termios saved_modes {};
+  struct termios raw_modes {};
   TerminalChanges changes;
   // What the terminal is known to show; -1 for not known.
   int cursor_row = -1;
@@ -41,6 +50,29 @@ struct Terminal {
   std::string pending;
 };
 Terminal terminal;
+// Set when the terminal was taken again after a stop; the display is then
+// drawn anew (terminal_taken_again).
+volatile sig_atomic_t taken_again = 0;
+
+template <typename Action>
+void for_each_end_signal(Action action) {
+  for (int signal_number : kEndSignals) action(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX;
+       ++signal_number) {
+    action(signal_number);
+  }
+}
+
+// Every signal this file handles: the end signals, SIGTSTP and SIGCONT.
+sigset_t handled_signals() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for_each_end_signal(
+      [&set](int signal_number) { ::sigaddset(&set, signal_number); });
+  ::sigaddset(&set, SIGTSTP);
+  ::sigaddset(&set, SIGCONT);
+  return set;
+}
 
 // Sends all of `data`, or gives up when the terminal is gone.
 void write_all(int fd, const char* data, size_t length) {
@@ -79,6 +111,7 @@ void enter_raw_mode(int fd) {
   raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  terminal.raw_modes = raw;
   // Known before the modes change, so that a signal arriving in between
   // still puts the saved modes back.
   terminal.raw_fd = fd;
@@ -99,30 +132,82 @@ void send_restore_sequence(bool interrupted) {
   write_all(terminal.screen, sequence, length);
 }
 
+// After a stop, once the run is in the foreground again: raw mode, and the
+// cursor hidden again if the run had hidden it. Safe in a signal handler;
+// the display is drawn anew outside it.
+void take_terminal_again() {
+  if (terminal.raw_fd < 0 || ::tcgetpgrp(terminal.raw_fd) != ::getpgrp()) {
+    return;
+  }
+  ::tcsetattr(terminal.raw_fd, TCSANOW, &terminal.raw_modes);
+  if (terminal.screen < 0 || !terminal.changes.drawn) return;
+  if (terminal.cursor_visible == 0) {
+    constexpr char kHideCursor[] = "\x1b[?25l";
+    write_all(terminal.screen, kHideCursor, sizeof kHideCursor - 1);
+  }
+  taken_again = 1;
+}
+
 void on_end_signal(int signal_number) {
   const int saved_errno = errno;
   send_restore_sequence(true);
   put_back_modes();
-  // End the way the signal would have ended the process.
+  // End the way the signal would have ended the process: blocked while this
+  // handler runs, it strikes as soon as the handler returns.
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
   errno = saved_errno;
 }
 
-void install_end_signal_handlers() {
+void on_stop_signal(int);
+
+void install_handler(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = on_end_signal;
-  ::sigemptyset(&action.sa_mask);
-  for (int signal_number : kEndSignals) {
-    ::sigaddset(&action.sa_mask, signal_number);
-  }
-  for (int signal_number : kEndSignals) {
+  action.sa_handler = handler;
+  action.sa_mask = handled_signals();
+  // SIGCONT comes while SIGTSTP's handler waits to be continued.
+  if (handler == on_stop_signal) ::sigdelset(&action.sa_mask, SIGCONT);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+void on_stop_signal(int) {
+  const int saved_errno = errno;
+  send_restore_sequence(true);
+  put_back_modes();
+  // Stop as SIGTSTP would have stopped the process, right here.
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+  sigset_t stop;
+  ::sigemptyset(&stop);
+  ::sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Continued (or never stopped: the kernel does not stop a process group
+  // that no shell controls).
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  install_handler(SIGTSTP, on_stop_signal);
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+  const int saved_errno = errno;
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void install_signal_handlers() {
+  auto install_unless_ignored = [](int signal_number, void (*handler)(int)) {
     struct sigaction previous {};
     ::sigaction(signal_number, nullptr, &previous);
     // A signal ignored from the start (as under nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal_number, &action, nullptr);
-  }
+    if (previous.sa_handler == SIG_IGN) return;
+    install_handler(signal_number, handler);
+  };
+  for_each_end_signal([&](int signal_number) {
+    install_unless_ignored(signal_number, on_end_signal);
+  });
+  install_unless_ignored(SIGTSTP, on_stop_signal);
+  install_unless_ignored(SIGCONT, on_continue_signal);
 }
 
 void append(std::string_view bytes) {
@@ -151,7 +236,7 @@ void open_terminal() {
     }
   }
   terminal.utf8 = locale_is_utf8();
-  install_end_signal_handlers();
+  install_signal_handlers();
   // Keys typed during the run are not echoed onto the drawn screen, also
   // when standard input is redirected and the keyboard is not read.
   if (terminal.keyboard >= 0) {
@@ -167,13 +252,26 @@ int terminal_rows() { return terminal.rows; }
 int terminal_columns() { return terminal.columns; }
 bool terminal_uses_utf8() { return terminal.utf8; }
 
+bool terminal_taken_again() {
+  if (taken_again == 0) return false;
+  taken_again = 0;
+  return true;
+}
+
+void forget_terminal_state() {
+  // What the restore sequence left: default colours, no scrolling region.
+  terminal.cursor_row = -1;
+  terminal.cursor_column = -1;
+  terminal.attribute = -1;
+  terminal.region_top = -1;
+  terminal.region_bottom = -1;
+  terminal.changes.region_set = false;
+  terminal.cursor_visible = -1;
+}
+
 void restore_terminal_and_exit(uint8_t code) {
-  sigset_t end_signals;
-  ::sigemptyset(&end_signals);
-  for (int signal_number : kEndSignals) {
-    ::sigaddset(&end_signals, signal_number);
-  }
-  ::sigprocmask(SIG_BLOCK, &end_signals, nullptr);
+  const sigset_t signals = handled_signals();
+  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
   flush_terminal();
   send_restore_sequence(false);
   put_back_modes();

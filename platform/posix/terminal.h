@@ -16,9 +16,18 @@
 namespace posix {
 
 // Finds the terminal, measures it and puts the keyboard into raw mode (no
-// echo, no line editing, no signal keys), and installs the handlers that
-// put the terminal back on SIGINT, SIGTERM and SIGHUP.
+// echo, no line editing, no signal keys), and installs the signal handlers:
+// every signal that would end the process puts the terminal back first and
+// then ends it as that signal; SIGTSTP puts the terminal back and stops the
+// process; SIGCONT takes the terminal again (raw mode, hidden cursor).
 void open_terminal();
+
+// Whether the terminal was taken again after a stop since the last call;
+// what the terminal shows is then not known any more.
+bool terminal_taken_again();
+// Forgets the cursor, colours, scrolling region and cursor visibility that
+// the terminal was known to have, so that the next drawing sends them all.
+void forget_terminal_state();
 
 // The screen's file descriptor, or -1 when there is no terminal to draw on.
 int screen_fd();

@@ -23,13 +23,19 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 // One run of the program in a pane: the shell script records the terminal's
 // modes before and after the run and the exit status, then idles so that
 // the screen and cursor stay as the program left them.
+//
+// With job control the shell runs the program as a job of its own, as an
+// interactive shell does. When the job stops, the script records its status
+// and the terminal's modes, waits for continue_job(), puts its own modes
+// back (as an interactive shell does when a job stops) and continues the job
+// in the foreground (fg).
 class TerminalRun {
  public:
   // `redirection` is added to the program's command line, with {state}
   // standing for a directory of the test's own.
   TerminalRun(int columns, int rows, const std::vector<std::string>& arguments,
               const std::string& caller_bytes,
-              const std::string& redirection = "") {
+              const std::string& redirection = "", bool job_control = false) {
     if (!caller_bytes.empty()) {
       write_file(node_.file("USERINFO.DAT"), caller_bytes);
     }
@@ -39,14 +45,25 @@ class TerminalRun {
     }
     command += " " + std::regex_replace(redirection, std::regex("\\{state\\}"),
                                         state_.path());
+    std::string job = command + "\n";
+    if (job_control) {
+      job = "set -m\n" + command + "\n" + "status=$?\n" + "stty -g > " +
+            quoted(state_.file("while_stopped")) + "\n" + "echo $status > " +
+            quoted(state_.file("stopped.part")) + "\n" + "mv " +
+            quoted(state_.file("stopped.part")) + " " +
+            quoted(state_.file("stopped")) + "\n" + "while [ ! -e " +
+            quoted(state_.file("go")) + " ]; do sleep 0.02; done\n" +
+            "stty \"$(cat " + quoted(state_.file("before")) + ")\"\n" + "fg\n";
+    }
     const std::string script = state_.file("run.sh");
-    write_file(script,
-               "cd " + quoted(node_.path()) + " || exit 99\n" + "stty -g > " +
-                   quoted(state_.file("before")) + "\n" + command + "\n" +
-                   "echo $? > " + quoted(state_.file("rc.part")) + "\n" +
-                   "stty -g > " + quoted(state_.file("after")) + "\n" + "mv " +
-                   quoted(state_.file("rc.part")) + " " +
-                   quoted(state_.file("rc")) + "\n" + "exec sleep 600\n");
+    write_file(script, "cd " + quoted(node_.path()) + " || exit 99\n" +
+                           "ulimit -c 0\n" + "stty -g > " +
+                           quoted(state_.file("before")) + "\n" + job +
+                           "echo $? > " + quoted(state_.file("rc.part")) +
+                           "\n" + "stty -g > " + quoted(state_.file("after")) +
+                           "\n" + "mv " + quoted(state_.file("rc.part")) + " " +
+                           quoted(state_.file("rc")) + "\n" +
+                           "exec sleep 600\n");
     pane_ = std::make_unique<TmuxPane>(state_.path(), columns, rows, script);
   }
 
@@ -63,6 +80,16 @@ class TerminalRun {
     const std::string before = read_file(state_.file("before"));
     return !before.empty() && before == read_file(state_.file("after"));
   }
+  // With job control: the job's status once it stopped, -1 until then.
+  int stopped_status() const {
+    if (!std::ifstream(state_.file("stopped")).good()) return -1;
+    return std::stoi(read_file(state_.file("stopped")));
+  }
+  bool modes_as_found_while_stopped() const {
+    const std::string before = read_file(state_.file("before"));
+    return !before.empty() && before == read_file(state_.file("while_stopped"));
+  }
+  void continue_job() const { write_file(state_.file("go"), ""); }
   bool wait_for_row(size_t row, const std::string& text) {
     return eventually([&] {
       const auto rows = pane_->screen();
@@ -185,8 +212,8 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyThenEnds) {
 class EndSignalTest : public TerminalTest,
                       public testing::WithParamInterface<int> {};
 
-// SIGINT, SIGTERM and SIGHUP from elsewhere end the run; the terminal is put
-// back and the signal still ends the process.
+// A signal from elsewhere whose default action ends the process ends the
+// run; the terminal is put back and the signal still ends the process.
 TEST_P(EndSignalTest, PutsTheTerminalBack) {
   const int signal_number = GetParam();
   TerminalRun run(80, 25, {"100"}, "");
@@ -203,10 +230,19 @@ TEST_P(EndSignalTest, PutsTheTerminalBack) {
   EXPECT_TRUE(run.modes_as_found());
 }
 
+std::string signal_name(int signal_number) {
+  const char* name = sigabbrev_np(signal_number);
+  return name != nullptr ? name : "RT" + std::to_string(signal_number);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                         SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                         SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT,
+                                         SIGSEGV, SIGPWR, SIGSYS, SIGRTMIN,
+                                         SIGRTMAX),
                          [](const testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                           return signal_name(info.param);
                          });
 
 // --- One side redirected ----------------------------------------------------
@@ -280,6 +316,67 @@ TEST_F(TerminalTest, HelpPagesWaitForKeysWithTheCursorHidden) {
   EXPECT_TRUE(cursor.visible);
   EXPECT_TRUE(run.modes_as_found());
 }
+
+// --- Stopped and continued by the shell -------------------------------------
+
+struct StopCase {
+  const char* name;
+  int signal_number;
+  bool put_back_while_stopped;  // SIGSTOP cannot be caught
+};
+
+std::ostream& operator<<(std::ostream& out, const StopCase& stop) {
+  return out << stop.name;
+}
+
+class StopAndContinueTest : public TerminalTest,
+                            public testing::WithParamInterface<StopCase> {};
+
+// A stopped run leaves the terminal as it was found; continued, it takes the
+// terminal again: raw mode, the cursor hidden, and the page drawn anew over
+// what the shell wrote meanwhile.
+TEST_P(StopAndContinueTest, GivesTheTerminalBackAndTakesItAgain) {
+  const StopCase& stop = GetParam();
+  TerminalRun run(80, 25, {"?"}, "", "", true);
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_row(22, kPromptRow));
+  const std::vector<std::string> page = run.pane().screen();
+  ASSERT_EQ(page[4], "HELP...");
+  ASSERT_FALSE(run.pane().cursor().visible);
+  const pid_t program = run.program_pid();
+  ASSERT_GT(program, 0);
+
+  ASSERT_EQ(::kill(program, stop.signal_number), 0);
+  ASSERT_TRUE(eventually([&] { return run.stopped_status() >= 0; }))
+      << "the run did not stop";
+  EXPECT_EQ(run.stopped_status(), 128 + stop.signal_number);
+  if (stop.put_back_while_stopped) {
+    EXPECT_TRUE(run.pane().cursor().visible);
+    EXPECT_TRUE(run.modes_as_found_while_stopped());
+  }
+
+  run.continue_job();
+  EXPECT_TRUE(eventually([&] {
+    return run.pane().screen() == page && !run.pane().cursor().visible;
+  })) << "row 24: "
+      << run.pane().screen()[23];
+  // Raw mode again: one key, without Enter, ends the wait.
+  run.pane().send_keys("x");
+  ASSERT_TRUE(run.wait_for_row(10, "Hope this helps."));
+  EXPECT_FALSE(run.pane().cursor().visible);
+  run.pane().send_keys("Enter");
+  ASSERT_TRUE(run.wait_for_end());
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_TRUE(run.pane().cursor().visible);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinueTest,
+                         testing::Values(StopCase{"TSTP", SIGTSTP, true},
+                                         StopCase{"STOP", SIGSTOP, false}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace moltvane_test
