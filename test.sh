@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install_packages.sh g++ cmake ninja-build libgtest-dev tmux dosbox \
-  python3
+  python3 valgrind
 
 cmake --preset host
 cmake --build --preset host
@@ -13,4 +13,5 @@ cmake --preset dos
 cmake --build --preset dos
 
 ctest --preset host
+tests/memcheck.sh
 tests/dosbox/run_dosbox_tests.sh

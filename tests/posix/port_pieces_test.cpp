@@ -23,6 +23,8 @@ struct TailCase {
   std::string text;  // the bytes before the carriage return
 };
 
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
 class CommandTailAreaTest : public testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTailAreaTest, HoldsTheArgumentsAsDosStoresThem) {
@@ -74,6 +76,8 @@ struct ErrnoCase {
   uint16_t dos_error;     // 0 for a critical error
   uint8_t critical_code;  // the INT 24h error code of a critical error
 };
+
+void PrintTo(const ErrnoCase& c, std::ostream* out) { *out << c.name; }
 
 class DosFailureTest : public testing::TestWithParam<ErrnoCase> {};
 
@@ -141,6 +145,8 @@ struct NameCase {
   std::vector<std::string> entries;
   const char* expected;  // nullptr: no match
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class DosNameMatchTest : public testing::TestWithParam<NameCase> {};
 

@@ -375,6 +375,8 @@ struct TypedInputCase {
   size_t prompts;  // waits reached before the input ran out or both ended
 };
 
+void PrintTo(const TypedInputCase& c, std::ostream* out) { *out << c.name; }
+
 class TypedInputTest : public testing::TestWithParam<TypedInputCase> {};
 
 TEST_P(TypedInputTest, EachHelpWaitTakesOneByte) {
@@ -414,6 +416,8 @@ struct ClosedPipeCase {
   bool caller_file_present;
   int exit_code;
 };
+
+void PrintTo(const ClosedPipeCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosedPipeTest : public testing::TestWithParam<ClosedPipeCase> {};
 

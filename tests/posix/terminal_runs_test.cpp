@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
                                          SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                                          SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT,
                                          SIGSEGV, SIGPWR, SIGSYS, SIGRTMIN,
-                                         SIGRTMAX),
+                                         // valgrind keeps SIGRTMAX for itself
+                                         SIGRTMAX - 1),
                          [](const testing::TestParamInfo<int>& info) {
                            return signal_name(info.param);
                          });

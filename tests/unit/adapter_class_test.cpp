@@ -22,6 +22,8 @@ struct AdapterCase {
   bool monochrome_display;
 };
 
+void PrintTo(const AdapterCase& c, std::ostream* out) { *out << c.name; }
+
 runtime::AdapterInfo classified(const sim::AdapterAnswers& answers) {
   sim::Machine m;
   m.adapter_answers = answers;

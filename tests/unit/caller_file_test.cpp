@@ -40,6 +40,8 @@ struct CallerCase {
   int exit_code;
 };
 
+void PrintTo(const CallerCase& c, std::ostream* out) { *out << c.name; }
+
 class CallerFile : public testing::TestWithParam<CallerCase> {};
 
 TEST_P(CallerFile, SlotTwelveDecidesTheVerdict) {

@@ -21,6 +21,8 @@ struct TailCase {
   std::string expected;
 };
 
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
 // The text of one fetch of the command tail, in a run that ends normally
 // with nothing reported.
 std::string fetched_tail(const sim::Machine& m) {
@@ -81,6 +83,8 @@ struct RawAreaCase {
   std::string area;
   std::string expected;
 };
+
+void PrintTo(const RawAreaCase& c, std::ostream* out) { *out << c.name; }
 
 class MalformedTailArea : public testing::TestWithParam<RawAreaCase> {};
 

@@ -45,6 +45,8 @@ struct ScreenCase {
   int cursor_column;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
 class PrintOnScreen : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(PrintOnScreen, PlacesTextAndCursor) {
@@ -295,6 +297,8 @@ struct GeometryCase {
   runtime::Adapter adapter;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+
 class ClearScreen : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(ClearScreen, BlanksEveryRowInFillAttributeAndHomesCursor) {
@@ -349,6 +353,8 @@ struct LocateCase {
   int16_t column;
   bool accepted;
 };
+
+void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.name; }
 
 class Locate : public testing::TestWithParam<LocateCase> {};
 
@@ -440,6 +446,8 @@ struct ControlCase {
   int end_row;
   int end_column;
 };
+
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 class ControlBytes : public testing::TestWithParam<ControlCase> {};
 
@@ -578,6 +586,8 @@ struct RedirectedCase {
   std::string bytes;
 };
 
+void PrintTo(const RedirectedCase& c, std::ostream* out) { *out << c.name; }
+
 class RedirectedOutput : public testing::TestWithParam<RedirectedCase> {};
 
 TEST_P(RedirectedOutput, WritesExactBytesAndLeavesScreenBlank) {
@@ -692,6 +702,8 @@ struct DeviceCase {
   bool redirected;
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
+
 // When the device information cannot be read, both handles count as
 // redirected; the bytes then reach the console device through DOS.
 
@@ -755,6 +767,8 @@ struct DisplayCase {
   uint8_t used_rows;
   bool mode_set;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.name; }
 
 class Geometry : public testing::TestWithParam<DisplayCase> {};
 
@@ -963,6 +977,8 @@ struct PaletteCase {
   const std::vector<uint8_t>* palette;  // nullptr: none loaded
 };
 
+void PrintTo(const PaletteCase& c, std::ostream* out) { *out << c.name; }
+
 class Palette : public testing::TestWithParam<PaletteCase> {};
 
 TEST_P(Palette, LoadedAtFirstUseAndAgainAtTheEndOnEgaAndVgaOnly) {
@@ -1031,6 +1047,8 @@ struct LayoutCase {
   uint8_t used_page;
   bool wait_for_retrace;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class DisplayLayout : public testing::TestWithParam<LayoutCase> {};
 
@@ -1143,6 +1161,8 @@ struct ShapeCase {
   uint16_t end_shape;
   int shape_sets;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
 
 class StartUpShape : public testing::TestWithParam<ShapeCase> {};
 

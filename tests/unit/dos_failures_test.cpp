@@ -32,6 +32,8 @@ struct CriticalCase {
   uint16_t run_time_error;
 };
 
+void PrintTo(const CriticalCase& c, std::ostream* out) { *out << c.name; }
+
 class CriticalErrorMap : public testing::TestWithParam<CriticalCase> {};
 
 TEST_P(CriticalErrorMap, FirstRuleThatHoldsDecides) {
@@ -132,6 +134,8 @@ struct CriticalRunCase {
   const char* message;
   int disk_resets;
 };
+
+void PrintTo(const CriticalRunCase& c, std::ostream* out) { *out << c.name; }
 
 class CriticalErrorDuringACall
     : public testing::TestWithParam<CriticalRunCase> {};

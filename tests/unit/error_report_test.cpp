@@ -104,6 +104,10 @@ struct InputCase {
   std::string bytes;
 };
 
+void PrintTo(const InputCase& c, std::ostream* out) {
+  *out << std::hex << c.device << " " << testing::PrintToString(c.bytes);
+}
+
 class ReportWithRedirectedInput : public testing::TestWithParam<InputCase> {};
 
 TEST_P(ReportWithRedirectedInput, IsOnTheScreenWithoutPrompt) {
@@ -156,6 +160,8 @@ struct MessageCase {
   uint16_t error;
   const char* text;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.error; }
 
 class MessageTexts : public testing::TestWithParam<MessageCase> {};
 
@@ -307,6 +313,8 @@ struct FatalCase {
   const char* name;
   uint16_t stdout_device;
 };
+
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 
 class TooOldDos : public testing::TestWithParam<FatalCase> {};
 

@@ -87,6 +87,8 @@ struct TailCase {
   bool help;
 };
 
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
 class HelpRequest : public testing::TestWithParam<TailCase> {};
 
 TEST_P(HelpRequest, ShowsBothPagesOnlyForQuestionMarkOrSlashH) {
@@ -280,6 +282,8 @@ struct InputRunCase {
   const std::vector<std::string>* page;
   std::size_t bytes_left;
 };
+
+void PrintTo(const InputRunCase& c, std::ostream* out) { *out << c.name; }
 
 class RedirectedInputWaits : public testing::TestWithParam<InputRunCase> {};
 

@@ -56,6 +56,8 @@ struct KeyCase {
   std::string enhanced;  // and with 11h/10h
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 class OneKeystroke : public testing::TestWithParam<KeyCase> {};
 
 // The keystroke is taken in either case: a second poll finds nothing.

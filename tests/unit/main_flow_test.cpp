@@ -28,6 +28,8 @@ struct PathCase {
   int exit_code;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
 class MainFlowPaths : public testing::TestWithParam<PathCase> {};
 
 TEST_P(MainFlowPaths, ShowsVerdictAndEndsWithItsExitCode) {

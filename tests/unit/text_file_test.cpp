@@ -67,6 +67,8 @@ struct ItemCase {
   std::vector<std::string> items;
 };
 
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }
+
 class ItemReading : public testing::TestWithParam<ItemCase> {};
 
 TEST_P(ItemReading, GivesTheItemsInFileOrder) {
@@ -306,6 +308,8 @@ struct ErrorCase {
   bool opens_nothing;  // the failure comes before DOS is asked to open
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class ServiceErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ServiceErrors, EndTheRunWithTheirReport) {
@@ -421,6 +425,8 @@ struct PathCase {
   std::string opened_path;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
 class PathBuilding : public testing::TestWithParam<PathCase> {};
 
 TEST_P(PathBuilding, OpensTheFullPath) {
@@ -500,6 +506,8 @@ struct DosFailureCase {
                             // under DOS 2
   const char* message;
 };
+
+void PrintTo(const DosFailureCase& c, std::ostream* out) { *out << c.name; }
 
 std::string case_name(const testing::TestParamInfo<DosFailureCase>& info) {
   return info.param.name;

@@ -290,6 +290,10 @@ struct LeftCase {
   const char* expected;
 };
 
+void PrintTo(const LeftCase& c, std::ostream* out) {
+  *out << c.source << " " << c.count;
+}
+
 class LeftPart : public testing::TestWithParam<LeftCase> {};
 
 TEST_P(LeftPart, OfAVariableAndOfATemporary) {
@@ -355,6 +359,10 @@ struct CompareCase {
   std::string b;
   int order;  // sign of compare(a, b)
 };
+
+void PrintTo(const CompareCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.a) << " " << testing::PrintToString(c.b);
+}
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
