@@ -443,11 +443,13 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
   const std::size_t position = open->second.position;
   if (file.read_fails_at != std::string::npos &&
       position + count > file.read_fails_at) {
+    st.result.file_reads.push_back({handle, count, 0});
     return sim::status_of(file.read);
   }
   const std::size_t available =
       position < file.bytes.size() ? file.bytes.size() - position : 0;
   got = static_cast<uint16_t>(std::min<std::size_t>(count, available));
+  st.result.file_reads.push_back({handle, count, got});
   std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), got,
               buffer);
   open->second.position += got;

@@ -112,6 +112,13 @@ struct Cell {
   uint8_t attribute;
 };
 
+// One INT 21h 3Fh on a file: the bytes asked for and the bytes given.
+struct FileRead {
+  uint16_t handle;
+  uint16_t count;
+  uint16_t got;
+};
+
 struct Result {
   int exit_code = -1;
   bool ended_through_dos1 = false;
@@ -126,6 +133,7 @@ struct Result {
   std::vector<uint16_t> open_handles;
   std::vector<uint16_t> close_calls;  // every handle DOS was asked to close
   std::vector<std::string> opened_paths;
+  std::vector<FileRead> file_reads;  // in order, failed ones included
   bool break_checking = false;
   bool critical_handler_installed = false;
   bool critical_handler_ever_installed = false;

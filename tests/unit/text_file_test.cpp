@@ -267,6 +267,69 @@ TEST(ItemReadingFiles, TwoOpenFilesAreReadIndependently) {
   EXPECT_TRUE(r.open_handles.empty());
 }
 
+// ---- DOS reads ----
+
+// The file is read in blocks: one DOS read of 512 bytes for each, and none
+// after the block that holds a Ctrl-Z.
+TEST(BlockReads, OneReadOf512BytesPerBlockAndNoneAfterCtrlZ) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::size_t ctrl_z_at;  // npos: none
+    std::vector<uint16_t> got;
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  for (const Case& c : {
+           Case{"empty", 0, kNone, {0}},
+           Case{"one_block_exactly", 512, kNone, {512, 0}},
+           Case{"three_blocks", 1300, kNone, {512, 512, 276, 0}},
+           Case{"ctrl_z_first", 1300, 0, {512}},
+           Case{"ctrl_z_last_in_block", 1300, 511, {512}},
+           Case{"ctrl_z_in_second_block", 1300, 700, {512, 512}},
+           Case{"ctrl_z_in_last_bytes", 1300, 1299, {512, 512, 276}},
+       }) {
+    std::string bytes;
+    while (bytes.size() < c.size) bytes += "LINE\r\n";
+    bytes.resize(c.size);
+    if (c.ctrl_z_at != kNone) bytes[c.ctrl_z_at] = '\x1A';
+    const Reading reading = read_all(machine_with_items(bytes));
+    ASSERT_TRUE(reading.finished) << c.name << reading.result.stdout_bytes;
+    EXPECT_EQ(reading.at_end_afterwards, -1) << c.name;
+    std::vector<uint16_t> got;
+    for (const sim::FileRead& read : reading.result.file_reads) {
+      EXPECT_EQ(read.count, 512u) << c.name;
+      got.push_back(read.got);
+    }
+    EXPECT_EQ(got, c.got) << c.name;
+  }
+}
+
+// ---- How many files ----
+
+// Four files may be open at once. A fifth open is "Out of memory" before
+// DOS is asked to open anything, so that no handle is taken.
+TEST(OpenFileLimit, AFifthOpenIsOutOfMemoryWithoutAskingDos) {
+  sim::Machine m = redirected_machine();
+  for (const char* name : {"ONE", "TWO", "THREE", "FOUR", "FIVE"}) {
+    m.files["C:\\"s + name + ".DAT"].bytes = "A\r\n";
+  }
+  bool went_on = false;
+  const sim::Result r = run_services(m, [&went_on] {
+    open_input("ONE.DAT", 1);
+    open_input("TWO.DAT", 2);
+    open_input("THREE.DAT", 3);
+    open_input("FOUR.DAT", 4);
+    open_input("FIVE.DAT", 5);
+    went_on = true;
+  });
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(reported_message(r), "Out of memory") << r.stdout_bytes;
+  EXPECT_EQ(r.opened_paths,
+            (std::vector<std::string>{"C:\\ONE.DAT", "C:\\TWO.DAT",
+                                      "C:\\THREE.DAT", "C:\\FOUR.DAT"}));
+  EXPECT_TRUE(r.open_handles.empty());
+}
+
 // ---- Closing ----
 
 TEST(Closing, NothingOpenIsPassedOver) {
