@@ -4,8 +4,9 @@
 // as the program leaves it, before DOS puts back the one saved in the
 // program's PSP, and counts the handles 5 to 19 still open in the
 // program's job file table (DS is the PSP of a .COM). On every INT 21h 3Dh
-// (open) it records the INT 24h vector and the Ctrl-Break checking state
-// during the run. On 4Ch it also records the program's code segment.
+// (open) it records the access byte (AL), the INT 24h vector and the
+// Ctrl-Break checking state during the run. On 4Ch it also records the
+// program's code segment.
 //
 // On INT 21h 0Ch (flush the keyboard buffer, then a DOS input function) it
 // counts the call and records the input function; with a prompt key set it
@@ -107,6 +108,7 @@ int21_hook:
         jmp     .Lchain
 
 .Lopen:
+        movb    %al, %cs:hook_open_access
         pushw   %ax
         pushw   %dx
         pushw   %ds
@@ -265,7 +267,7 @@ int21_hook:
         .globl  hook_prompt_function
         .globl  hook_write_armed, hook_write_ah, hook_write_di
         .globl  hook_write_attribute, hook_write_good, hook_write_faults
-        .globl  hook_write_answer
+        .globl  hook_write_answer, hook_open_access
         .balign 2
 hook_previous:
         .long   0
@@ -314,6 +316,8 @@ hook_reset_answer:
 hook_handles_at_exit:
         .byte   0xff                    // FFh: the program never ended
 hook_break_at_open:
+        .byte   0xff                    // FFh: no open came
+hook_open_access:
         .byte   0xff                    // FFh: no open came
 hook_prompt_waits:
         .byte   0

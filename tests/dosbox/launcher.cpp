@@ -46,6 +46,7 @@ extern uint16_t hook_write_attribute;
 extern uint16_t hook_write_good;
 extern uint16_t hook_write_faults;
 extern uint8_t hook_write_answer;
+extern uint8_t hook_open_access;
 constinit uint32_t launcher_saved_esp = 0;
 }
 
@@ -252,6 +253,7 @@ extern "C" [[noreturn]] void dos_start() {
   result.line("prompt_function", hook_prompt_function, 2);
   result.pointer("int24_at_open", hook_int24_at_open);
   result.line("break_at_open", hook_break_at_open, 2);
+  result.line("open_access", hook_open_access, 2);
   if (hook_fault_armed) {
     result.line("open_answer", hook_open_answer, 2);
     result.line("reset_answer", hook_reset_answer, 2);

@@ -95,7 +95,7 @@ SCREEN_CASES = [
          "S=0D0E B=1", exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1),
          shape=0x0D0E, mode=3, columns=80, rows=25, break_after=True,
          hook={"int24_restored": True, "installed_at_open": True,
-               "break_at_open": 0, "handles_at_exit": 0}),
+               "break_at_open": 0, "open_access": 0, "handles_at_exit": 0}),
     Case("no match on the screen, BREAK OFF kept", b" 10", setup="F C=0A05 "
          "S=0D0E B=0", exit_code=255, screen={1: BANNER, 2: AUTHOR,
                                              5: NO_MATCH},
@@ -222,6 +222,53 @@ CRITICAL_CASES = [
          stdout=REDIRECTED_HEAD, hook={"write_faults": 1, "write_answer": 3,
                                        "int24_restored": True}),
 ]
+
+
+# The message texts as MOLTVANE.COM must store them: one block after
+# "<<FMSG>>", each record a 16-bit little-endian number, the text and a zero
+# byte, the block ended by FFFFh. Run-time error n is record 1000h + n.
+MESSAGE_RECORDS = [(0x1000 + n, text) for n, text in [
+    (5, "Illegal function call"), (7, "Out of memory"),
+    (14, "Out of string space"), (16, "String formula too complex"),
+    (24, "Device timeout"), (25, "Device fault"), (27, "Out of paper"),
+    (52, "Bad file name or number"), (53, "File not found"),
+    (55, "File already open"), (57, "Device I/O error"),
+    (62, "Input past end of file"), (64, "Bad file name"),
+    (68, "Device unavailable"), (70, "Permission denied"),
+    (71, "Disk not ready"), (72, "Disk-media error"),
+    (75, "Path/File access error"), (76, "Path not found"),
+    (255, "Unprintable error")]] + [
+    (0x8007, "Hit any key to return to system"), (0x8008, " in "),
+    (0x800B, "module "), (0x800C, " at address "),
+    (0x9800, "Requires DOS 2.10 or later")]
+
+
+def message_block_problems(program):
+    marker = b"<<FMSG>>"
+    at = program.find(marker)
+    if at < 0 or program.find(marker, at + 1) >= 0:
+        return ["%d blocks marked %r" % (program.count(marker), marker)]
+    at += len(marker)
+    records = []
+    while True:
+        if at + 2 > len(program):
+            return ["the block runs to the end of the file without FFFFh"]
+        number = program[at] | program[at + 1] << 8
+        at += 2
+        if number == 0xFFFF:
+            break
+        end = program.find(b"\0", at)
+        if end < 0:
+            return ["record %04X has no zero byte" % number]
+        records.append((number, program[at:end].decode("latin-1")))
+        at = end + 1
+    numbers = [number for number, _ in records]
+    problems = ["record %04X twice" % number for number in set(numbers)
+                if numbers.count(number) > 1]
+    for record in MESSAGE_RECORDS:
+        if record not in records:
+            problems.append("no record %04X %r" % record)
+    return problems
 
 
 def session_for(case):
@@ -416,7 +463,18 @@ def main():
                 print("FAIL dosbox: %s: %s" % (case.name, "; ".join(problems)))
             else:
                 print("PASS dosbox: %s" % case.name)
-    print("dosbox: %d of %d cases passed" % (len(cases) - failed, len(cases)))
+    count = len(cases)
+    if len(sys.argv) == 1:
+        count += 1
+        with open(os.path.join(BUILD, "MOLTVANE.COM"), "rb") as program:
+            problems = message_block_problems(program.read())
+        if problems:
+            failed += 1
+            print("FAIL dosbox: message block in MOLTVANE.COM: %s" %
+                  "; ".join(problems))
+        else:
+            print("PASS dosbox: message block in MOLTVANE.COM")
+    print("dosbox: %d of %d cases passed" % (count - failed, count))
     return 1 if failed else 0
 
 
