@@ -352,7 +352,7 @@ TEST_P(StopAndContinueTest, GivesTheTerminalBackAndTakesItAgain) {
       << "the run did not stop";
   EXPECT_EQ(run.stopped_status(), 128 + stop.signal_number);
   if (stop.put_back_while_stopped) {
-    EXPECT_TRUE(run.pane().cursor().visible);
+    EXPECT_TRUE(eventually([&] { return run.pane().cursor().visible; }));
     EXPECT_TRUE(run.modes_as_found_while_stopped());
   }
 
