@@ -7,17 +7,29 @@
 # names in it, replaced by the values below; with COPY_ONLY the text is
 # copied as it is.
 
-file(READ "${EPOCH_FILE}" epoch)
-string(STRIP "${epoch}" epoch)
-
-if(COPY_ONLY)
-  file(READ "${TEMPLATE}" text)
+# Writes `text` (LF line ends) to OUTPUT with the line ends LINE_END, only
+# when that changes the file.
+function(write_text text)
   if(LINE_END STREQUAL "CRLF")
     string(REPLACE "\n" "\r\n" text "${text}")
   endif()
-  file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "${text}")
+  set(old "")
+  if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE "${OUTPUT}" "${text}")
+  endif()
+endfunction()
+
+file(READ "${TEMPLATE}" template)
+if(COPY_ONLY)
+  write_text("${template}")
   return()
 endif()
+
+file(READ "${EPOCH_FILE}" epoch)
+string(STRIP "${epoch}" epoch)
 
 # string(TIMESTAMP) reads the time from SOURCE_DATE_EPOCH.
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
@@ -49,4 +61,5 @@ indented_text(MOLTVANE_LICENSE_PARAGRAPH "${SOURCE_DIR}/LICENSE" " " ON)
 indented_text(MOLTVANE_DOOR1_BAT "${SOURCE_DIR}/examples/DOOR1.BAT" "   " OFF)
 indented_text(MOLTVANE_LOGIN1_BAT "${SOURCE_DIR}/examples/LOGIN1.BAT" "   " OFF)
 
-configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY NEWLINE_STYLE ${LINE_END})
+string(CONFIGURE "${template}" text @ONLY)
+write_text("${text}")
