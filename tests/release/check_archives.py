@@ -245,9 +245,7 @@ def check_second_build(checks):
     try:
         tree = os.path.join(scratch, "dos")
         release = os.path.join(scratch, "release")
-        run(["cmake", "-S", ROOT, "-B", tree, "-G", "Ninja",
-             "--toolchain", os.path.join(ROOT, "cmake", "dos-toolchain.cmake"),
-             "-DCMAKE_BUILD_TYPE=MinSizeRel",
+        run(["cmake", "-S", ROOT, "--preset", "dos", "-B", tree,
              "-DMOLTVANE_RELEASE_DIRECTORY=" + release])
         run(["cmake", "--build", tree, "--target", "release"])
         problems = []

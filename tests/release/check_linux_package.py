@@ -198,8 +198,7 @@ def door_script_problems(root):
 def second_build_problems(scratch):
     """The program and the package built again in another directory."""
     tree = os.path.join(scratch, "host")
-    run(["cmake", "-S", ROOT, "-B", tree, "-G", "Ninja",
-         "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
+    run(["cmake", "-S", ROOT, "--preset", "host", "-B", tree])
     run(["cmake", "--build", tree, "--target", "moltvane",
          "linux_release_texts"])
     run(["cpack", "--config", os.path.join(tree, "CPackConfig.cmake")],
