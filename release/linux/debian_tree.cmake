@@ -18,8 +18,8 @@ foreach(file "${root}/${CPACK_MOLTVANE_MANDIR}/man1/moltvane.1"
   endif()
 endforeach()
 
-# A static link (which makes the program start faster) is on purpose, and
-# the package is not uploaded to Debian, so no bug report announces it.
+# The program may be linked statically, on purpose (it starts faster so),
+# and the package is not uploaded to Debian, so no bug report announces it.
 file(MAKE_DIRECTORY "${root}/share/lintian/overrides")
 file(WRITE "${root}/share/lintian/overrides/moltvane"
      "moltvane: statically-linked-binary [usr/bin/moltvane]\n"
