@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Linux program when needed and runs it in the example node
-# directory: ./run.sh LEVEL   (for example ./run.sh 100)
+# directory: ./run.sh LEVEL   (for example ./run.sh NEWUSER)
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -1,11 +1,11 @@
 // Texts the level check shows besides its help pages.
 #pragma once
 
+#include "level_check/version.h"
 #include "runtime/text.h"
 
 namespace level_check::texts {
 
-constexpr char kVersion[] = "1.2";
 constexpr char kBanner[] = "Moltvane for Wildcat 3.xx Version ";
 // Names the author and the maker of this program.
 constexpr char kAttribution[] = "Author and maker: Moltvane developers";

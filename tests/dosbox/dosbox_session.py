@@ -31,22 +31,26 @@ exit
 
 
 class Session:
-    """Runs `lines` in DOSBox on a C: drive holding `files` (DOS name ->
-    bytes or a host path). After run(), read() gives the files on C:."""
+    """Runs `lines` in DOSBox on a C: drive holding `files` (DOS name, with
+    "/" between directories, -> bytes or a host path). After run(), read()
+    gives the files on C:. A run that lasts `timeout` seconds is ended."""
 
-    def __init__(self, machine, files, lines):
+    def __init__(self, machine, files, lines, timeout=HANG_TIMEOUT_SECONDS):
         self.machine = machine
         self.files = files
         self.lines = lines
+        self.timeout = timeout
         self.root = None
         self.log = ""
+        self.timed_out = False
 
     def run(self):
         self.root = tempfile.mkdtemp(prefix="moltvane_dosbox_")
         drive = os.path.join(self.root, "c")
         os.mkdir(drive)
         for name, content in self.files.items():
-            target = os.path.join(drive, name)
+            target = os.path.join(drive, *name.split("/"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
             if isinstance(content, bytes):
                 with open(target, "wb") as f:
                     f.write(content)
@@ -62,10 +66,11 @@ class Session:
             done = subprocess.run(
                 ["dosbox", "-conf", conf, "-noconsole", "-exit"],
                 cwd=self.root, env=env, stdout=subprocess.PIPE,
-                stderr=subprocess.STDOUT, timeout=HANG_TIMEOUT_SECONDS)
+                stderr=subprocess.STDOUT, timeout=self.timeout)
             self.log = done.stdout.decode("latin-1")
         except subprocess.TimeoutExpired:
-            self.log = "DOSBox did not end within %d s" % HANG_TIMEOUT_SECONDS
+            self.timed_out = True
+            self.log = "DOSBox did not end within %d s" % self.timeout
         return self
 
     def read(self, name):

@@ -1,0 +1,13 @@
+@ECHO OFF
+REM LOGIN1.BAT: callers at level NEWUSER answer the questionnaire QUEST
+REM at logon; for the others, and without a verdict, nothing runs.
+CD \WCWORK\NODE1
+MOLTVANE NEWUSER < NUL
+IF ERRORLEVEL 255 GOTO END
+IF ERRORLEVEL 1 GOTO NEWUSER
+GOTO END
+:NEWUSER
+CD \DOORS\QUEST
+QUEST
+CD \WCWORK\NODE1
+:END

@@ -1,0 +1,290 @@
+"""The DOS release as a sysop gets it: the form of the BBS archive
+build/release/MOLTV12.ZIP and of the FreeDOS package build/release/
+MOLTVANE.ZIP, and that a second build, in another directory and at another
+time, gives the same bytes. Run after `cmake --build --preset dos --target
+release`. One PASS or FAIL line per check."""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+import zipfile
+
+from release_facts import BUILD, ROOT, Checks, release_date, release_epoch
+from release_facts import run, version
+
+VERSION = version()
+BBS_ARCHIVE = "MOLTV%s.ZIP" % VERSION.replace(".", "")
+RELEASE = os.path.join(BUILD, "release")
+PROGRAM = os.path.join(BUILD, "dos", "MOLTVANE.COM")
+EXAMPLES = os.path.join(ROOT, "examples")
+
+BBS_FILES = ["FILE_ID.DIZ", "MOLTVANE.DOC", "MOLTVANE.COM", "DOOR1.BAT",
+             "LOGIN1.BAT", "USERINFO.DAT"]
+FREEDOS_FILES = ["APPINFO/MOLTVANE.LSM", "BIN/MOLTVANE.COM"] + [
+    "DOC/MOLTVANE/" + name for name in ("MOLTVANE.DOC", "DOOR1.BAT",
+                                        "LOGIN1.BAT", "USERINFO.DAT")]
+SHORT_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
+LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords",
+              "Author", "Maintained-by", "Platforms", "Copying-policy"]
+MSDOS = 0
+DOS_ARCHIVE_ATTRIBUTE = 0x20
+
+
+def read_source(name):
+    with open(os.path.join(EXAMPLES, name), "rb") as f:
+        return f.read()
+
+
+def lines_of(text):
+    """The lines of a CR LF text, or None when it has another line end."""
+    if not text.endswith(b"\r\n"):
+        return None
+    body = text[:-2]
+    if b"\n" in body.replace(b"\r\n", b"") or b"\r" in body.replace(
+            b"\r\n", b""):
+        return None
+    return body.decode("latin-1").split("\r\n")
+
+
+def entry_problems(archive, names, epoch):
+    """Names, order, 8.3 form, compression, attributes and file times."""
+    problems = []
+    with zipfile.ZipFile(archive) as z:
+        infos = z.infolist()
+    actual = [i.filename for i in infos]
+    if actual != names:
+        return ["entries %s, expected %s" % (actual, names)]
+    stamp = time.gmtime(epoch - epoch % 2)[:6]
+    for info in infos:
+        for part in info.filename.split("/"):
+            if not SHORT_NAME.match(part):
+                problems.append("%s: not an 8.3 upper-case name" % part)
+        if info.compress_type != zipfile.ZIP_DEFLATED:
+            problems.append("%s: not deflated" % info.filename)
+        if info.date_time != stamp:
+            problems.append("%s: time %s, expected %s (the release date)" % (
+                info.filename, info.date_time, stamp))
+        if info.create_system != MSDOS or info.external_attr != \
+                DOS_ARCHIVE_ATTRIBUTE or info.extra:
+            problems.append("%s: made by system %d, attributes %x, extra %r; "
+                            "expected an MS-DOS entry" % (
+                                info.filename, info.create_system,
+                                info.external_attr, info.extra))
+    return problems
+
+
+def text_problems(name, data, width):
+    lines = lines_of(data)
+    if lines is None:
+        return ["%s: not CR LF line ends throughout" % name]
+    problems = []
+    for number, line in enumerate(lines, 1):
+        if len(line) > width:
+            problems.append("%s line %d: %d columns, at most %d" % (
+                name, number, len(line), width))
+        if any(ord(c) > 0x7E or (ord(c) < 0x20 and c != "\t") for c in line):
+            problems.append("%s line %d: not 7-bit printable text" % (
+                name, number))
+    return problems
+
+
+def diz_problems(data):
+    lines = lines_of(data) or []
+    problems = text_problems("FILE_ID.DIZ", data, 45)
+    if len(lines) > 10:
+        problems.append("FILE_ID.DIZ: %d lines, at most 10" % len(lines))
+    if not lines or not lines[0].startswith("MOLTVANE v%s - " % VERSION):
+        problems.append("FILE_ID.DIZ: the first line does not name the "
+                        "program and version %s" % VERSION)
+    return problems
+
+
+def sample_batch_problems(name, data, level):
+    """As the manual says a door's batch file must be: < NUL on the
+    MOLTVANE line, ERRORLEVEL 255 tested before 1, no trailing blank (real
+    DOS keeps it, DOSBox drops it), and the sample caller's level."""
+    lines = lines_of(data) or []
+    problems = []
+    runs = [line for line in lines if line.startswith("MOLTVANE ")]
+    if not runs:
+        problems.append("%s: no MOLTVANE line" % name)
+    for line in runs:
+        if not line.endswith(" < NUL"):
+            problems.append("%s: %r without < NUL" % (name, line))
+        if line != "MOLTVANE %s < NUL" % level:
+            problems.append("%s: %r does not test the sample caller's "
+                            "level %s" % (name, line, level))
+    tests = [line.split()[2] for line in lines
+             if line.startswith("IF ERRORLEVEL ")]
+    if tests[:2] != ["255", "1"]:
+        problems.append("%s: ERRORLEVEL tests %s, expected 255 then 1" % (
+            name, tests))
+    problems += ["%s: trailing blank in %r" % (name, line)
+                 for line in lines if line != line.rstrip()]
+    return problems
+
+
+def caller_problems(data):
+    """Wildcat 3.xx's 18 lines, each item on its own line."""
+    lines = lines_of(data)
+    if lines is None or len(lines) != 18:
+        return ["USERINFO.DAT: not 18 CR LF lines"]
+    problems = []
+    for number in (4, 5, 9, 16):
+        if lines[number - 1] not in ("Y", "N"):
+            problems.append("line %d: %r, not Y or N" % (number,
+                                                          lines[number - 1]))
+    for number in (6, 7):
+        if not re.fullmatch(r"\d\d:\d\d \d\d/\d\d/\d\d", lines[number - 1]):
+            problems.append("line %d: %r, not a time and date" % (
+                number, lines[number - 1]))
+    if not re.fullmatch(r"[A-Z][A-Z0-9]*", lines[11]):
+        problems.append("line 12: %r, not a level name" % lines[11])
+    if any("," in line or line.startswith('"') for line in lines):
+        problems.append("a comma or a leading quote moves the items")
+    return problems
+
+
+def manual_problems(doc, batches):
+    text = doc.decode("latin-1").replace("\r\n", "\n")
+    problems = []
+    if not re.search(r"version %s$" % re.escape(VERSION),
+                     text.split("\n\n")[0]):
+        problems.append("MOLTVANE.DOC: the title does not name version %s" %
+                        VERSION)
+    history = text.split("VERSION HISTORY\n\n", 1)
+    if len(history) != 2 or not history[1].startswith(VERSION + " "):
+        problems.append("MOLTVANE.DOC: the version history does not begin "
+                        "with %s" % VERSION)
+    for name, data in batches.items():
+        shown = "".join("   %s\n" % line if line else "\n"
+                        for line in lines_of(data) or [])
+        if "\n\n" + shown + "\n" not in text:
+            problems.append("MOLTVANE.DOC does not show %s as shipped" % name)
+    return problems
+
+
+def lsm_problems(data):
+    lines = lines_of(data) or []
+    problems = text_problems("MOLTVANE.LSM", data, 79)
+    if not lines or lines[0] != "Begin3" or lines[-1] != "End":
+        return problems + ["MOLTVANE.LSM: not one Begin3 ... End record"]
+    fields = {}
+    for line in lines[1:-1]:
+        key, _, value = line.partition(":")
+        fields[key] = value.strip()
+    problems += ["MOLTVANE.LSM: no %s" % key for key in LSM_FIELDS
+                 if not fields.get(key)]
+    if fields.get("Version") != VERSION:
+        problems.append("MOLTVANE.LSM: Version %r" % fields.get("Version"))
+    if fields.get("Entered-date") != release_date():
+        problems.append("MOLTVANE.LSM: Entered-date %r, expected %s" % (
+            fields.get("Entered-date"), release_date()))
+    return problems
+
+
+def check_bbs_archive(checks, archive):
+    checks.check("BBS archive entries", entry_problems(archive, BBS_FILES,
+                                                        release_epoch()))
+    with zipfile.ZipFile(archive) as z:
+        files = {name: z.read(name) for name in z.namelist()}
+    with open(PROGRAM, "rb") as f:
+        checks.check("MOLTVANE.COM is the built program",
+                     [] if files.get("MOLTVANE.COM") == f.read()
+                     else ["it differs from build/dos/MOLTVANE.COM"])
+    if set(files) != set(BBS_FILES):
+        return
+    checks.check("FILE_ID.DIZ", diz_problems(files["FILE_ID.DIZ"]))
+    checks.check("MOLTVANE.DOC form",
+                 text_problems("MOLTVANE.DOC", files["MOLTVANE.DOC"], 79))
+    caller = files["USERINFO.DAT"]
+    checks.check("sample USERINFO.DAT in Wildcat's layout",
+                 caller_problems(caller) + ([] if caller == read_source(
+                     "USERINFO.DAT") else ["it differs from examples/"]))
+    level = (lines_of(caller) or [""] * 12)[11]
+    batches = {}
+    for name in ("DOOR1.BAT", "LOGIN1.BAT"):
+        batches[name] = files[name]
+        source = read_source(name).replace(b"\n", b"\r\n")
+        checks.check("%s: the sample with CR LF, as a door needs it" % name,
+                     text_problems(name, files[name], 79) +
+                     sample_batch_problems(name, files[name], level) +
+                     ([] if files[name] == source
+                      else ["it differs from examples/%s" % name]))
+    checks.check("MOLTVANE.DOC: version, history and the samples shown",
+                 manual_problems(files["MOLTVANE.DOC"], batches))
+
+
+def check_freedos_package(checks, package, bbs_archive):
+    checks.check("FreeDOS package entries",
+                 entry_problems(package, FREEDOS_FILES, release_epoch()))
+    with zipfile.ZipFile(package) as z:
+        files = {name: z.read(name) for name in z.namelist()}
+    if set(files) != set(FREEDOS_FILES):
+        return
+    checks.check("APPINFO/MOLTVANE.LSM", lsm_problems(
+        files["APPINFO/MOLTVANE.LSM"]))
+    with zipfile.ZipFile(bbs_archive) as z:
+        same = {"BIN/MOLTVANE.COM": "MOLTVANE.COM"}
+        same.update({name: name.split("/")[-1] for name in FREEDOS_FILES
+                     if name.startswith("DOC/")})
+        problems = ["%s differs from %s in the BBS archive" % (mine, theirs)
+                    for mine, theirs in same.items()
+                    if files[mine] != z.read(theirs)]
+    checks.check("FreeDOS package: the program, manual and samples of the "
+                 "BBS archive", problems)
+
+
+def check_second_build(checks):
+    """A fresh build tree elsewhere, later: the same bytes. Then one with
+    SOURCE_DATE_EPOCH set: its date in every entry."""
+    scratch = tempfile.mkdtemp(prefix="moltvane_release_")
+    try:
+        tree = os.path.join(scratch, "dos")
+        release = os.path.join(scratch, "release")
+        run(["cmake", "-S", ROOT, "--preset", "dos", "-B", tree,
+             "-DMOLTVANE_RELEASE_DIRECTORY=" + release])
+        run(["cmake", "--build", tree, "--target", "release"])
+        problems = []
+        for name in (BBS_ARCHIVE, "MOLTVANE.ZIP"):
+            with open(os.path.join(RELEASE, name), "rb") as a, \
+                    open(os.path.join(release, name), "rb") as b:
+                if a.read() != b.read():
+                    problems.append("%s differs" % name)
+        checks.check("a second build in another directory gives the same "
+                     "bytes", problems)
+
+        epoch = 946684800  # 2000-01-01 00:00:00 UTC
+        run(["cmake", "--build", tree, "--target", "release"],
+            env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+        checks.check("SOURCE_DATE_EPOCH sets the time of every entry",
+                     entry_problems(os.path.join(release, BBS_ARCHIVE),
+                                    BBS_FILES, epoch) +
+                     entry_problems(os.path.join(release, "MOLTVANE.ZIP"),
+                                    FREEDOS_FILES, epoch))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    checks = Checks("release archives")
+    bbs_archive = os.path.join(RELEASE, BBS_ARCHIVE)
+    package = os.path.join(RELEASE, "MOLTVANE.ZIP")
+    missing = [p for p in (bbs_archive, package, PROGRAM)
+               if not os.path.exists(p)]
+    if missing:
+        checks.check("archives built", ["missing %s (cmake --build --preset "
+                                        "dos --target release)" %
+                                        ", ".join(missing)])
+        return checks.finish()
+    check_bbs_archive(checks, bbs_archive)
+    check_freedos_package(checks, package, bbs_archive)
+    check_second_build(checks)
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,20 @@
+#!/bin/bash
+# Tests of the release: the DOS archives, the sample batch files under
+# DOSBox, the Linux package. Builds only the second builds that show that
+# the bytes repeat: run `cmake --build --preset dos --target release` and
+# `cmake --build --preset host --target package` first. Fails (never skips)
+# when a tool it needs is missing.
+set -u
+cd "$(dirname "$0")/../.."
+status=0
+for tool in python3 dosbox lintian groff dpkg-deb git; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "FAIL release: $tool is not installed"
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] || exit 1
+python3 tests/release/check_archives.py || status=1
+python3 tests/dosbox/run_sample_batches.py || status=1
+python3 tests/release/check_linux_package.py || status=1
+exit "$status"
