@@ -49,7 +49,11 @@ bool ega_or_vga() {
          console.adapter.adapter == Adapter::Vga;
 }
 
-bool monochrome_display() {
+// A mode reset picks the monochrome text mode for a monochrome display, on
+// every adapter that has that mode. MCGA has none: its monochrome monitor
+// shows the colour text modes in shades of grey.
+bool monochrome_text_mode_wanted() {
+  if (console.adapter.adapter == Adapter::Mcga) return false;
   return console.adapter.monochrome_display ||
          console.adapter.adapter == Adapter::Monochrome ||
          console.adapter.adapter == Adapter::Hercules;
@@ -294,9 +298,11 @@ void console_setup() {
     console.active_page = found.page;
   } else {
     console.columns = found.columns == 40 ? 40 : 80;
-    if (monochrome_display()) console.columns = 80;
+    if (monochrome_text_mode_wanted()) console.columns = 80;
     console.rows = 25;
-    console.mode = monochrome_display() ? 7 : console.columns == 40 ? 1 : 3;
+    console.mode = monochrome_text_mode_wanted() ? 7
+                   : console.columns == 40       ? 1
+                                                 : 3;
     console.active_page = 0;
     console.mode_reset_pending = true;
   }

@@ -200,6 +200,11 @@ AdapterAnswers answers_for(const Machine& m) {
   return answers;
 }
 
+// CGA and MCGA have no monochrome text mode and no memory at B000h.
+bool has_monochrome_memory(runtime::Adapter adapter) {
+  return adapter != runtime::Adapter::Cga && adapter != runtime::Adapter::Mcga;
+}
+
 const AdapterAnswers& adapter_answers() {
   State& st = s();
   if (!st.machine.adapter_answers) {
@@ -510,6 +515,11 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
   if (st.layout.columns != st.columns || st.layout.rows != st.rows) {
     throw std::logic_error("layout does not match the display");
   }
+  if (st.layout.segment == 0xB000 &&
+      !sim::has_monochrome_memory(st.machine.adapter)) {
+    throw std::logic_error(
+        "cells stored at B000h, where this adapter has none");
+  }
   for (uint16_t i = 0; i < count; ++i) {
     sim::cell_at(row, static_cast<uint8_t>(column + i)) =
         sim::Cell{chars[i], attribute};
@@ -535,6 +545,9 @@ void select_400_scan_lines() { s().result.events.push_back("400 scan lines"); }
 
 void set_video_mode(uint8_t mode) {
   sim::State& st = s();
+  if (mode == 7 && !sim::has_monochrome_memory(st.machine.adapter)) {
+    throw std::logic_error("mode 7 set on an adapter that has none");
+  }
   ++st.result.mode_sets;
   st.result.events.push_back("mode set");
   st.mode = mode;

@@ -806,27 +806,39 @@ TEST_P(Geometry, UsesTheTextModeFoundOrSetsA25RowOne) {
   }
 }
 
-// A monitor that can only show monochrome gets the monochrome text mode when
-// the mode found cannot be used, whichever adapter drives it.
-TEST(GeometryOnAMonochromeMonitor, ResetsToTheMonochromeTextMode) {
+// A monochrome monitor gets the monochrome text mode when the mode found
+// cannot be used, on every adapter that has that mode. MCGA has none (and no
+// memory at B000h): its monochrome monitor shows a colour text mode in
+// shades of grey.
+TEST(GeometryOnAMonochromeMonitor, ResetsToATextModeTheAdapterHas) {
   struct Case {
     runtime::Adapter adapter;
     bool monochrome_display;
+    uint8_t mode;  // a graphics mode, found at the start
+    uint8_t columns;
     uint8_t used_mode;
   };
-  for (const Case& c : {Case{runtime::Adapter::Ega, true, 7},
-                        Case{runtime::Adapter::Vga, true, 7},
-                        Case{runtime::Adapter::Mcga, true, 7},
-                        Case{runtime::Adapter::Ega, false, 3}}) {
+  for (const Case& c : {
+           Case{runtime::Adapter::Ega, true, 0x0F, 80, 7},
+           Case{runtime::Adapter::Vga, true, 0x11, 80, 7},
+           Case{runtime::Adapter::Mcga, true, 0x11, 80, 3},
+           Case{runtime::Adapter::Mcga, true, 0x13, 40, 1},
+           Case{runtime::Adapter::Ega, false, 0x10, 80, 3},
+       }) {
     sim::Machine m;
-    m.mode = 0x0F;  // EGA 640x350 monochrome graphics
-    m.columns = 80;
+    m.mode = c.mode;
+    m.columns = c.columns;
     m.adapter = c.adapter;
     m.monochrome_display = c.monochrome_display;
-    const sim::Result r = run_between_start_and_end(m, [] { clear_screen(); });
-    EXPECT_EQ(r.mode, c.used_mode) << static_cast<int>(c.adapter);
-    EXPECT_EQ(r.layout.segment, c.used_mode == 7 ? 0xB000 : 0xB800);
-    EXPECT_EQ(r.mode_sets, 1);
+    const sim::Result r = run_between_start_and_end(m, [] {
+      clear_screen();
+      print_line("x");
+    });
+    const std::string adapter = std::to_string(static_cast<int>(c.adapter));
+    EXPECT_EQ(r.mode, c.used_mode) << adapter;
+    EXPECT_EQ(r.layout.segment, c.used_mode == 7 ? 0xB000 : 0xB800) << adapter;
+    EXPECT_EQ(r.mode_sets, 1) << adapter;
+    EXPECT_EQ(cell(r, 1, 1).character, 'x') << adapter;
   }
 }
 
