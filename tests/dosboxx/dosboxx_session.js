@@ -58,6 +58,24 @@ function finish(result) {
   process.stdout.write(JSON.stringify(result) + "\n", () => process.exit(0));
 }
 
+// The emulator's function names, from the symbol map shipped beside its
+// code, for the frames of a trap ("wasm-function[N]").
+function withFunctionNames(text) {
+  const names = new Map();
+  try {
+    const map = require("fs").readFileSync(DIST + "wdosbox-x.js.symbols",
+                                           "latin1");
+    for (const line of map.split("\n")) {
+      const colon = line.indexOf(":");
+      names.set(line.slice(0, colon), line.slice(colon + 1));
+    }
+  } catch (error) {
+    return text;
+  }
+  return text.replace(/wasm-function\[(\d+)\]:0x[0-9a-f]+/g,
+                      (frame, n) => names.get(n) || frame);
+}
+
 // Ends the run with what an exception says: an emulator that trapped (its
 // WebAssembly code failed: "unreachable", "null function or function
 // signature mismatch") or any other error, with the stage it came in.
@@ -65,7 +83,7 @@ function trapped(error) {
   const text = String(error && error.stack ? error.stack : error);
   const own = error instanceof WebAssembly.RuntimeError ||
       /^RuntimeError: /m.test(text);
-  const head = text.split("\n").slice(0, 3).join("\n");
+  const head = withFunctionNames(text.split("\n").slice(0, 6).join("\n"));
   finish({outcome: own ? "trapped" : "error",
           error: "[" + stage + "] " + head, log: ""});
 }

@@ -21,8 +21,9 @@ from dosbox_session import Screen, parse_result  # noqa: E402
 import dosboxx_session  # noqa: E402
 import shared_case_table  # noqa: E402
 
-# Helpers of this folder: MV86RUN, MVVIDEO and MVCLOSE run on an 8086.
-OWN_PROGRAMS = ["MVPROBE.COM", "MV86RUN.COM", "MVVIDEO.COM", "MVCLOSE.COM"]
+# Helpers of this folder: all but MVPROBE run on an 8086.
+OWN_PROGRAMS = ["MVPROBE.COM", "MV86RUN.COM", "MV86MODE.COM", "MVVIDEO.COM",
+                "MVCLOSE.COM"]
 # First in every batch file: see close_at_end.S.
 FIRST_LINES = ["MVCLOSE"]
 REFUSAL = "Moltvane needs a 386 or later"
@@ -182,7 +183,9 @@ class OldCpuCase:
         files["MOLTVANE.COM"] = os.path.join(BUILD, "MOLTVANE.COM")
         files["USERINFO.DAT"] = os.path.join(dosbox.FIXTURES,
                                              "caller_100.dat")
-        lines = FIRST_LINES + ["CLS", "ECHO above",
+        # MV86MODE blanks the screen: the shell's CLS sends an escape
+        # sequence through DOS, on which this DOSBox-X now and then traps.
+        lines = FIRST_LINES + ["MV86MODE 03", "ECHO above",
                  "MV86RUN R1.TXT D.TXT MOLTVANE.COM 100",
                  "MV86RUN R2.TXT - MOLTVANE.COM 100 > OUT.TXT"]
         x = dosboxx_session.Session("svga_s3", files, lines,
