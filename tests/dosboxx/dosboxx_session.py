@@ -73,9 +73,11 @@ class Session:
             self.log = result.get("error") or result.get("log", "")
             if self.outcome not in EMULATOR_FAILURES or run == MAX_RUNS:
                 break
-            self.restarts.append("%s (%s), run %d of at most %d" % (
-                EMULATOR_FAILURES[self.outcome],
-                self.log.strip().split("\n")[0][:80], run + 1, MAX_RUNS))
+            why = EMULATOR_FAILURES[self.outcome]
+            if result.get("error"):
+                why += " (%s)" % result["error"].split("\n")[0][:80]
+            self.restarts.append("%s, run %d of at most %d" % (
+                why, run + 1, MAX_RUNS))
         self.left = {name.upper(): base64.b64decode(data)
                      for name, data in result.get("files", {}).items()}
         return self
