@@ -185,9 +185,10 @@ class OldCpuCase:
                                              "caller_100.dat")
         # MV86MODE blanks the screen: the shell's CLS sends an escape
         # sequence through DOS, on which this DOSBox-X now and then traps.
-        lines = FIRST_LINES + ["MV86MODE 03", "ECHO above",
-                 "MV86RUN R1.TXT D.TXT MOLTVANE.COM 100",
-                 "MV86RUN R2.TXT - MOLTVANE.COM 100 > OUT.TXT"]
+        lines = FIRST_LINES + [
+            "MV86MODE 03", "ECHO above",
+            "MV86RUN R1.TXT D.TXT MOLTVANE.COM 100",
+            "MV86RUN R2.TXT - MOLTVANE.COM 100 > OUT.TXT"]
         x = dosboxx_session.Session("svga_s3", files, lines,
                                     self.cputype).run()
         if x.outcome != "done":
