@@ -349,6 +349,10 @@ def check_screen(case, screen, code_map, segment, problems):
             problems.append("the screen was changed")
         return
     for row, text in (case.screen or {}).items():
+        if row > len(screen.cells):
+            problems.append("row %d: not on the screen of %d rows (mode "
+                            "%02Xh)" % (row, len(screen.cells), screen.mode))
+            continue
         actual = screen.text(row)
         if not row_matches(text, actual):
             problems.append("row %d: %r, expected %r" % (row, actual, text))
@@ -357,7 +361,7 @@ def check_screen(case, screen, code_map, segment, problems):
             problems.extend(place_problems(code_map, actual, message,
                                            segment))
     if case.screen is not None and case.blank_elsewhere:
-        for row in range(1, screen.rows + 1):
+        for row in range(1, len(screen.cells) + 1):
             if row not in case.screen and screen.text(row) != "":
                 problems.append("row %d not blank: %r" % (row,
                                                           screen.text(row)))
@@ -412,8 +416,11 @@ def check_keys_left(case, s, problems):
             ["%04X" % k for k in left], ["%04X" % k for k in case.keys_left]))
 
 
-def run_case(case, code_map):
-    s = session_for(case).run()
+def run_case(case, code_map, run=lambda session: session.run()):
+    """The problems found in one case, an empty list when it passed. `run`
+    runs the session and returns what stands for it afterwards: another
+    emulator can stand in for DOSBox there."""
+    s = run(session_for(case))
     try:
         problems = []
         result_data = s.read("R.TXT")

@@ -1,0 +1,39 @@
+#!/bin/bash
+# DOSBox-X end-to-end tests of build/dos/MOLTVANE.COM, under Node.js with the
+# npm package pinned by package-lock.json here (installed by `npm ci` when
+# node_modules does not hold it yet). Builds nothing: run
+# `cmake --preset dos && cmake --build --preset dos` first. Fails (never
+# skips) when Node.js or npm is missing. Arguments pick the cases whose
+# names hold them.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+for tool in node npm; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "FAIL dosboxx: $tool is not installed (apt-get install nodejs npm)"
+    exit 1
+  fi
+done
+
+# The installed packages match the lock file when npm's record of them in
+# node_modules names the same packages, versions and checksums.
+installed_as_locked() {
+  node -e '
+    const fs = require("fs");
+    const packages = (file) => {
+      const all = JSON.parse(fs.readFileSync(file, "utf8")).packages;
+      return Object.keys(all).filter((name) => name !== "").sort().map(
+          (name) => [name, all[name].version, all[name].integrity].join(" "))
+          .join("\n");
+    };
+    process.exit(packages(process.argv[1]) === packages(process.argv[2]) ?
+                 0 : 1);
+  ' "$here/package-lock.json" "$here/node_modules/.package-lock.json" \
+    2>/dev/null
+}
+if ! installed_as_locked; then
+  if ! (cd "$here" && npm ci --no-audit --no-fund --loglevel=error); then
+    echo "FAIL dosboxx: npm ci failed in $here"
+    exit 1
+  fi
+fi
+exec python3 "$here/run_dosboxx_cases.py" "$@"
