@@ -9,9 +9,11 @@ namespace {
 
 constexpr int16_t kCallerFileNumber = 1;
 
-void open_caller_file() {
-  runtime::open_input(texts::kCallerFileName, kCallerFileNumber);
-}
+// Checked when the program is compiled; drive and directory come at the
+// opening.
+constexpr auto kCallerFile = runtime::checked_file_name(texts::kCallerFileName);
+
+void open_caller_file() { runtime::open_input(kCallerFile, kCallerFileNumber); }
 
 }  // namespace
 
