@@ -171,8 +171,8 @@ void write_redirected(uint8_t byte) {
   if (byte >= 0x0A && byte <= 0x0D) {
     console.output_column = 1;
   } else if (byte == 0x09) {
-    console.output_column =
-        static_cast<uint16_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
+    const uint16_t written = console.output_column - 1;
+    console.output_column = static_cast<uint16_t>((written / 8 + 1) * 8 + 1);
   } else {
     ++console.output_column;
   }
