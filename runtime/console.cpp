@@ -110,26 +110,27 @@ void prepare_screen() {
   load_palette();
 }
 
-// Puts the display's cursor at the logical cursor, hidden.
-void show_logical_cursor() {
+// Puts the display's cursor at the logical cursor.
+void place_display_cursor() {
   pc::set_cursor_position(console.active_page, console.cursor_row - 1,
                           console.cursor_column - 1);
+}
+
+// Puts the display's cursor at the logical cursor, hidden.
+void show_logical_cursor() {
+  place_display_cursor();
   if (console.shape_sent != kHiddenCursor) {
     pc::set_cursor_shape(kHiddenCursor);
     console.shape_sent = kHiddenCursor;
   }
 }
 
+// The cursor moves as for a line end written through DOS; from the
+// window's bottom row or the reserved row below it, the window scrolls.
 void line_break() {
-  console.cursor_column = 1;
-  if (console.cursor_row == console.rows) {
-    console.cursor_row = console.window_bottom;
-    scroll_window();
-  } else if (console.cursor_row == console.window_bottom) {
-    scroll_window();
-  } else {
-    ++console.cursor_row;
-  }
+  const bool scrolls = console.cursor_row >= console.window_bottom;
+  advance_cursor_line();
+  if (scrolls) scroll_window();
 }
 
 void store_char(uint8_t byte) {
@@ -281,7 +282,6 @@ void write_text(TextRef text) {
 void console_setup() {
   console = ConsoleState{};
   console.output_column = 1;
-  console.shape_sent = kShapeUnknown;
 
   const pc::VideoMode found = pc::video_mode();
   const uint8_t rows = pc::video_rows();
@@ -336,8 +336,7 @@ void console_setup() {
 void console_restore() {
   if (!console.screen_used) return;
   load_palette();
-  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
-                          console.cursor_column - 1);
+  place_display_cursor();
   pc::set_cursor_shape(console.startup_cursor_shape);
   console.shape_sent = console.startup_cursor_shape;
 }
