@@ -11,7 +11,9 @@ constexpr int16_t kCallerFileNumber = 1;
 
 // Checked when the program is compiled; drive and directory come at the
 // opening.
-constexpr auto kCallerFile = runtime::checked_file_name(texts::kCallerFileName);
+constexpr auto kCallerFileForm =
+    runtime::checked_file_name(texts::kCallerFileName);
+constexpr runtime::FileName kCallerFile = kCallerFileForm;
 
 void open_caller_file() { runtime::open_input(kCallerFile, kCallerFileNumber); }
 
