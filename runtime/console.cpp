@@ -293,10 +293,14 @@ void console_setup() {
     console.mode = found.mode;
     console.active_page = found.page;
   } else {
-    console.columns = found.columns == 40 ? 40 : 80;
-    if (monochrome_display()) console.columns = 80;
+    if (monochrome_display()) {
+      console.columns = 80;
+      console.mode = 7;
+    } else {
+      console.columns = found.columns == 40 ? 40 : 80;
+      console.mode = found.columns == 40 ? 1 : 3;
+    }
     console.rows = 25;
-    console.mode = monochrome_display() ? 7 : console.columns == 40 ? 1 : 3;
     console.active_page = 0;
     console.mode_reset_pending = true;
   }
