@@ -66,7 +66,7 @@ void print_page(const char* page) {
 void wait_any_key() {
   runtime::locate(kPromptRow, kPromptColumn);
   runtime::print_line("Press any key");
-  while (equal(runtime::poll_key(), "")) {
+  while (runtime::poll_key().length() == 0) {
   }
 }
 
