@@ -9,9 +9,13 @@ namespace {
 
 constexpr int16_t kCallerFileNumber = 1;
 
-void open_caller_file() {
-  runtime::open_input(texts::kCallerFileName, kCallerFileNumber);
-}
+// Checked when the program is compiled; drive and directory come at the
+// opening.
+constexpr auto kCallerFileForm =
+    runtime::checked_file_name(texts::kCallerFileName);
+constexpr runtime::FileName kCallerFile = kCallerFileForm;
+
+void open_caller_file() { runtime::open_input(kCallerFile, kCallerFileNumber); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "level_check/help_request.h"
 
+#include <stdint.h>
+
 #include "level_check/banner.h"
 #include "level_check/variables.h"
 #include "runtime/console.h"
@@ -12,54 +14,59 @@ namespace {
 using runtime::equal;
 using runtime::left;
 
+// Each page is one text: its lines, each ended by a newline.
+
 // Rows 5 to 19 of the first page, after the banner.
-constexpr runtime::Literal kFirstPage[] = {
-    "HELP...",
-    "You are asking alot from a free program.  But here goes..",
-    "",
-    "Moltvane is for use with DOS HOOKS, DOORS, or LOGINx.BAT",
-    "It is simply a COMMAND driven program.",
-    "",
-    "There are only TWO valid command lines ",
-    "",
-    "MOLTVANE ? or /H",
-    "",
-    "and",
-    "",
-    "MOLTVANE [SECURITY LEVEL AS USED IN MAKEWILD.DAT]",
-    "",
-    "Any other commands will cause the program to abort!",
-};
+constexpr char kFirstPage[] =
+    "HELP...\n"
+    "You are asking alot from a free program.  But here goes..\n"
+    "\n"
+    "Moltvane is for use with DOS HOOKS, DOORS, or LOGINx.BAT\n"
+    "It is simply a COMMAND driven program.\n"
+    "\n"
+    "There are only TWO valid command lines \n"
+    "\n"
+    "MOLTVANE ? or /H\n"
+    "\n"
+    "and\n"
+    "\n"
+    "MOLTVANE [SECURITY LEVEL AS USED IN MAKEWILD.DAT]\n"
+    "\n"
+    "Any other commands will cause the program to abort!\n";
 
 // Rows 5 to 16 of the second page, after the banner; the last four lines
 // sign it.
-constexpr runtime::Literal kSecondPage[] = {
-    "The program exits with an ERRORLEVEL of 1 if the Security Level",
-    "on the command line and that of the caller on line match.",
-    "",
-    "If they DO NOT MATCH then it exits with an ERRORLEVEL of 255",
-    "",
-    "",
-    "Hope this helps.",
-    "",
-    "Author: the Moltvane developers",
-    "Board: none (no bulletin board)",
-    "Telephone: none (no number, no modem)",
-    "Network: none",
-};
+constexpr char kSecondPage[] =
+    "The program exits with an ERRORLEVEL of 1 if the Security Level\n"
+    "on the command line and that of the caller on line match.\n"
+    "\n"
+    "If they DO NOT MATCH then it exits with an ERRORLEVEL of 255\n"
+    "\n"
+    "\n"
+    "Hope this helps.\n"
+    "\n"
+    "Author: the Moltvane developers\n"
+    "Board: none (no bulletin board)\n"
+    "Telephone: none (no number, no modem)\n"
+    "Network: none\n";
 
 constexpr int16_t kPromptRow = 23;
 constexpr int16_t kPromptColumn = 30;
 
-template <unsigned N>
-void print_page(const runtime::Literal (&lines)[N]) {
-  for (const runtime::Literal& line : lines) runtime::print_line(line);
+// Prints every line of `page` with print_line (the newline is not printed).
+void print_page(const char* page) {
+  while (*page != '\0') {
+    uint16_t length = 0;
+    while (page[length] != '\n') ++length;
+    runtime::print_line(runtime::Literal(page, length));
+    page += length + 1;
+  }
 }
 
 void wait_any_key() {
   runtime::locate(kPromptRow, kPromptColumn);
   runtime::print_line("Press any key");
-  while (equal(runtime::poll_key(), "")) {
+  while (runtime::poll_key().length() == 0) {
   }
 }
 

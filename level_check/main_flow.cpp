@@ -38,14 +38,14 @@ namespace {
   runtime::clear_screen();
   print_banner();
 
-  if (equal(command_tail(), "")) {
+  if (command_tail().length() == 0) {
     print_line(texts::kNoCommandLine);
     print_line(texts::kTypeForHelp);
     end_program();
   }
 
   variables.tail_copy = command_tail();
-  if (!equal(variables.tail_copy, "")) check_help_request();
+  if (variables.tail_copy.length() != 0) check_help_request();
   if (variables.help_flag == 1) end_program();
 
   load_caller_items();

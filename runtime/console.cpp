@@ -115,26 +115,27 @@ void prepare_screen() {
   load_palette();
 }
 
-// Puts the display's cursor at the logical cursor, hidden.
-void show_logical_cursor() {
+// Puts the display's cursor at the logical cursor.
+void place_display_cursor() {
   pc::set_cursor_position(console.active_page, console.cursor_row - 1,
                           console.cursor_column - 1);
+}
+
+// Puts the display's cursor at the logical cursor, hidden.
+void show_logical_cursor() {
+  place_display_cursor();
   if (console.shape_sent != kHiddenCursor) {
     pc::set_cursor_shape(kHiddenCursor);
     console.shape_sent = kHiddenCursor;
   }
 }
 
+// The cursor moves as for a line end written through DOS; from the
+// window's bottom row or the reserved row below it, the window scrolls.
 void line_break() {
-  console.cursor_column = 1;
-  if (console.cursor_row == console.rows) {
-    console.cursor_row = console.window_bottom;
-    scroll_window();
-  } else if (console.cursor_row == console.window_bottom) {
-    scroll_window();
-  } else {
-    ++console.cursor_row;
-  }
+  const bool scrolls = console.cursor_row >= console.window_bottom;
+  advance_cursor_line();
+  if (scrolls) scroll_window();
 }
 
 void store_char(uint8_t byte) {
@@ -176,8 +177,8 @@ void write_redirected(uint8_t byte) {
   if (byte >= 0x0A && byte <= 0x0D) {
     console.output_column = 1;
   } else if (byte == 0x09) {
-    console.output_column =
-        static_cast<uint16_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
+    const uint16_t written = console.output_column - 1;
+    console.output_column = static_cast<uint16_t>((written / 8 + 1) * 8 + 1);
   } else {
     ++console.output_column;
   }
@@ -286,7 +287,6 @@ void write_text(TextRef text) {
 void console_setup() {
   console = ConsoleState{};
   console.output_column = 1;
-  console.shape_sent = kShapeUnknown;
 
   const pc::VideoMode found = pc::video_mode();
   const uint8_t rows = pc::video_rows();
@@ -298,12 +298,14 @@ void console_setup() {
     console.mode = found.mode;
     console.active_page = found.page;
   } else {
-    console.columns = found.columns == 40 ? 40 : 80;
-    if (monochrome_text_mode_wanted()) console.columns = 80;
+    if (monochrome_text_mode_wanted()) {
+      console.columns = 80;
+      console.mode = 7;
+    } else {
+      console.columns = found.columns == 40 ? 40 : 80;
+      console.mode = found.columns == 40 ? 1 : 3;
+    }
     console.rows = 25;
-    console.mode = monochrome_text_mode_wanted() ? 7
-                   : console.columns == 40       ? 1
-                                                 : 3;
     console.active_page = 0;
     console.mode_reset_pending = true;
   }
@@ -343,8 +345,7 @@ void console_setup() {
 void console_restore() {
   if (!console.screen_used) return;
   load_palette();
-  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
-                          console.cursor_column - 1);
+  place_display_cursor();
   pc::set_cursor_shape(console.startup_cursor_shape);
   console.shape_sent = console.startup_cursor_shape;
 }

@@ -23,6 +23,8 @@ void put_text(Literal text) {
   }
 }
 
+void put_message(uint16_t number) { put_text(find_message(number)); }
+
 void put_line_break() {
   write_console_output(0x0D);
   write_console_output(0x0A);
@@ -30,9 +32,10 @@ void put_line_break() {
 }
 
 void put_hex_word(uint16_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    write_console_output(static_cast<uint8_t>(kDigits[(value >> shift) & 0xF]));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (uint8_t digit = 0; digit < 4; ++digit) {
+    write_console_output(static_cast<uint8_t>(kDigits[value >> 12]));
+    value = static_cast<uint16_t>(value << 4);
   }
 }
 
@@ -42,10 +45,10 @@ void put_location() {
   const void* call = current_service_call();
   const pc::CodePlace place =
       call != nullptr ? pc::code_place(call) : pc::CodePlace{0, 0};
-  put_text(find_message(message::kIn));
-  put_text(find_message(message::kModule));
+  put_message(message::kIn);
+  put_message(message::kModule);
   put_text(Literal(kModuleName));
-  put_text(find_message(message::kAtAddress));
+  put_message(message::kAtAddress);
   put_hex_word(place.segment);
   write_console_output(':');
   put_hex_word(place.offset);
@@ -75,7 +78,7 @@ void raise_run_time_error(uint16_t number) {
 
 void report_run_time_error(uint16_t number) {
   put_line_break();
-  put_text(find_message(record_number(number)));
+  put_message(record_number(number));
   if (number < error::kRequiresDos210) put_location();
   put_line_break();
   if (number < error::kRequiresDos210) close_all();
@@ -85,7 +88,7 @@ void report_run_time_error(uint16_t number) {
 void return_prompt() {
   if (input_redirected() || output_redirected()) return;
   put_line_break();
-  put_text(find_message(message::kHitAnyKey));
+  put_message(message::kHitAnyKey);
   busy_pause();
   pc::flush_and_wait_key();
   put_line_break();

@@ -61,8 +61,9 @@ Temporary text_of(uint8_t first) {
 
 Temporary text_of(uint8_t first, uint8_t second) {
   Temporary text = Temporary::make(2);
-  text.bytes()[0] = first;
-  text.bytes()[1] = second;
+  uint8_t* bytes = text.bytes();
+  bytes[0] = first;
+  bytes[1] = second;
   return text;
 }
 

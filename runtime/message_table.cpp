@@ -74,32 +74,32 @@ constexpr Block build_block() {
 }
 
 constinit const Block kMessageTable = build_block();
+// lookup relies on the end mark closing the table.
+static_assert(static_cast<uint8_t>(build_block().bytes[block_size() - 1]) ==
+              kEndOfTable >> 8);
 
-uint16_t word_at(size_t at) {
+uint16_t word_at(uint16_t at) {
   return static_cast<uint16_t>(
       static_cast<uint8_t>(kMessageTable.bytes[at]) |
       (static_cast<uint8_t>(kMessageTable.bytes[at + 1]) << 8));
 }
 
+// The table is built above, so every record's text ends with a zero byte and
+// the end mark follows the last record.
 bool lookup(uint16_t number, Literal& found) {
-  constexpr size_t kEnd = sizeof kMessageTable.bytes;
-  size_t at = sizeof kMarker - 1;
-  while (at + 2 <= kEnd) {
+  uint16_t at = sizeof kMarker - 1;
+  for (;;) {
     const uint16_t record = word_at(at);
     if (record == kEndOfTable) return false;
-    const size_t text = at + 2;
-    size_t length = 0;
-    while (text + length < kEnd && kMessageTable.bytes[text + length] != '\0') {
-      ++length;
-    }
+    const char* text = &kMessageTable.bytes[at + 2];
+    uint16_t length = 0;
+    while (text[length] != '\0') ++length;
     if (record == number) {
-      found =
-          Literal(&kMessageTable.bytes[text], static_cast<uint16_t>(length));
+      found = Literal(text, length);
       return true;
     }
-    at = text + length + 1;
+    at = static_cast<uint16_t>(at + 2 + length + 1);
   }
-  return false;
 }
 
 }  // namespace

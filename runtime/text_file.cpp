@@ -169,9 +169,9 @@ void close_slot(InputFile& file, bool report_failure) {
 
 }  // namespace
 
-[[gnu::noinline]] void open_input(TextRef name, int16_t number) {
+[[gnu::noinline]] void open_input(const FileName& name, int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
-  if (name.length() == 0 || number < 1 || number > 255) {
+  if (number < 1 || number > 255) {
     raise_run_time_error(error::kBadFileNameOrNumber);
   }
   if (find_open(number) != nullptr) {

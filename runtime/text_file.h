@@ -6,12 +6,14 @@
 
 #include <stdint.h>
 
+#include "runtime/file_name.h"
 #include "runtime/text.h"
 
 namespace runtime {
 
-// Opens an existing file for reading as file `number` (1 to 255).
-void open_input(TextRef name, int16_t number);
+// Opens an existing file for reading as file `number` (1 to 255). The
+// name's own form was checked when it was made (file_name.h).
+void open_input(const FileName& name, int16_t number);
 
 // -1 when nothing is left to read in file `number`, else 0. May read ahead
 // one byte; never consumes one.

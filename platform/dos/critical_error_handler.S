@@ -92,7 +92,8 @@ critical_error_entry:
         popw    %bp
         iret                            // to the instruction after INT 21h
 
-        .data
+        // All zero at the start: .bss, which the start-up code clears.
+        .bss
         .globl  critical_raised, critical_ah, critical_code
         .globl  critical_attribute, critical_extended
         .globl  critical_answer_ignore, critical_may_fail

@@ -76,12 +76,16 @@ void shrink_to_64k() {
 }
 
 // INT 21h 4B00h. DOS 2 keeps no register but CS:IP, so SS:ESP, DS, ES and
-// BP are put back by hand. Returns the DOS error, 0 on success.
+// the whole of EBP are put back by hand: the program run may leave the high
+// half of EBP set, and our own EBP-relative accesses would then fault. Every
+// other register counts as changed.
 uint16_t exec(const char* program) {
   uint16_t ax = 0x4B00;
+  const void* dx = program;
+  const void* bx = &exec_block;
   bool carry;
   asm volatile(
-      "pushw %%bp\n\t"
+      "pushl %%ebp\n\t"
       "pushw %%ds\n\t"
       "pushw %%es\n\t"
       "movl %%esp, %%cs:launcher_saved_esp\n\t"
@@ -91,9 +95,9 @@ uint16_t exec(const char* program) {
       "movl %%cs:launcher_saved_esp, %%esp\n\t"
       "popw %%es\n\t"
       "popw %%ds\n\t"
-      "popw %%bp"
-      : "+a"(ax), "=@ccc"(carry)
-      : "d"(program), "b"(&exec_block)
+      "popl %%ebp"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "=@ccc"(carry)
+      :
       : "cx", "si", "di", "memory");
   return carry ? ax : 0;
 }

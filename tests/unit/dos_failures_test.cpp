@@ -26,6 +26,9 @@ constexpr uint8_t kNotDisk = 0x80;
 constexpr uint16_t kCharacterDevice = 0x8000;
 constexpr uint16_t kBlockDevice = 0x0000;
 
+constexpr auto kCallerName = runtime::checked_file_name("USERINFO.DAT");
+constexpr auto kOtherName = runtime::checked_file_name("OTHER.DAT");
+
 struct CriticalCase {
   const char* name;
   pc::CriticalError critical;  // ah, error code, device attribute, extended
@@ -166,8 +169,8 @@ TEST_P(CriticalErrorDuringACall, EndsTheRunWithItsReportAndNoHandleOpen) {
   }
   bool went_on = false;
   const sim::Result r = run_services(m, [&went_on] {
-    runtime::open_input("OTHER.DAT", 2);
-    runtime::open_input("USERINFO.DAT", 1);
+    runtime::open_input(kOtherName, 2);
+    runtime::open_input(kCallerName, 1);
     while (runtime::at_end(1) == 0) {
       const runtime::Temporary item = runtime::read_item(1);
     }

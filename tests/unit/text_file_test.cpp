@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/error_numbers.h"
 #include "tests/unit/service_run.h"
 
 namespace {
@@ -27,6 +28,27 @@ using service_run::same_bytes;
 using service_run::text_of;
 
 constexpr char kItemsPath[] = "C:\\ITEMS.DAT";
+
+// Names fixed in the tests, checked when compiled as the program's own is.
+constexpr auto kItemsName = runtime::checked_file_name("ITEMS.DAT");
+constexpr auto kOneName = runtime::checked_file_name("ONE.DAT");
+constexpr auto kTwoName = runtime::checked_file_name("TWO.DAT");
+constexpr auto kOtherName = runtime::checked_file_name("OTHER.DAT");
+
+// The form of a name made while the test runs.
+using NameForm = runtime::FileNameForm<512>;
+NameForm any_form_of(const std::string& name) {
+  EXPECT_LT(name.size(), sizeof NameForm::rest);
+  return runtime::file_name_form<sizeof NameForm::rest>(name.data(),
+                                                        name.size());
+}
+
+// The same for a name that a test opens: one that open_input takes.
+NameForm form_of(const std::string& name) {
+  const NameForm form = any_form_of(name);
+  EXPECT_EQ(form.refusal, 0) << name;
+  return form;
+}
 
 sim::Machine machine_with_items(const std::string& bytes) {
   sim::Machine m = redirected_machine();
@@ -46,8 +68,7 @@ struct Reading {
 Reading read_all(const sim::Machine& m, const std::string& name = "ITEMS.DAT") {
   Reading reading;
   reading.result = run_services(m, [&reading, &name] {
-    open_input(
-        runtime::Literal(name.data(), static_cast<uint16_t>(name.size())), 1);
+    open_input(form_of(name), 1);
     while (at_end(1) == 0) {
       if (at_end(1) != 0) break;
       reading.items.push_back(text_of(read_item(1)));
@@ -191,7 +212,7 @@ TEST(ItemReadingEnd, OnlyBlanksLeftIsInputPastEndOfFile) {
 TEST(ItemReadingEnd, ReadingOnAfterTheEndIsInputPastEndOfFile) {
   int items_read = 0;
   const sim::Result r = run_services(machine_with_items("A\r\n"), [&] {
-    open_input("ITEMS.DAT", 1);
+    open_input(kItemsName, 1);
     const runtime::Temporary first = read_item(1);
     ++items_read;
     const runtime::Temporary second = read_item(1);
@@ -232,7 +253,7 @@ TEST(ItemLength, ItemsBeyondTheRoomLeftAreOutOfStringSpace) {
       run_services(machine_with_items(repeated(10000, 'I') + "\r\n"), [&read] {
         runtime::TextVariable held;
         held = Temporary::make(30000);
-        open_input("ITEMS.DAT", 1);
+        open_input(kItemsName, 1);
         const Temporary item = read_item(1);
         read = true;
       });
@@ -247,8 +268,8 @@ TEST(ItemReadingFiles, TwoOpenFilesAreReadIndependently) {
   m.files["C:\\TWO.DAT"].bytes = "A2," + repeated(700, '2') + "\r\n";
   std::vector<std::string> items;
   const sim::Result r = run_services(m, [&] {
-    open_input("ONE.DAT", 1);
-    open_input("TWO.DAT", 2);
+    open_input(kOneName, 1);
+    open_input(kTwoName, 2);
     items.push_back(text_of(read_item(2)));
     items.push_back(text_of(read_item(1)));
     items.push_back(text_of(read_item(2)));
@@ -313,13 +334,18 @@ TEST(OpenFileLimit, AFifthOpenIsOutOfMemoryWithoutAskingDos) {
   for (const char* name : {"ONE", "TWO", "THREE", "FOUR", "FIVE"}) {
     m.files["C:\\"s + name + ".DAT"].bytes = "A\r\n";
   }
+  static constexpr auto kOne = runtime::checked_file_name("ONE.DAT");
+  static constexpr auto kTwo = runtime::checked_file_name("TWO.DAT");
+  static constexpr auto kThree = runtime::checked_file_name("THREE.DAT");
+  static constexpr auto kFour = runtime::checked_file_name("FOUR.DAT");
+  static constexpr auto kFive = runtime::checked_file_name("FIVE.DAT");
   bool went_on = false;
   const sim::Result r = run_services(m, [&went_on] {
-    open_input("ONE.DAT", 1);
-    open_input("TWO.DAT", 2);
-    open_input("THREE.DAT", 3);
-    open_input("FOUR.DAT", 4);
-    open_input("FIVE.DAT", 5);
+    open_input(kOne, 1);
+    open_input(kTwo, 2);
+    open_input(kThree, 3);
+    open_input(kFour, 4);
+    open_input(kFive, 5);
     went_on = true;
   });
   EXPECT_FALSE(went_on);
@@ -349,10 +375,10 @@ TEST(Closing, CloseAllFreesEveryFileNumber) {
   m.files["C:\\OTHER.DAT"].bytes = "B\r\n";
   std::string item;
   const sim::Result r = run_services(m, [&item] {
-    open_input("ITEMS.DAT", 1);
-    open_input("OTHER.DAT", 2);
+    open_input(kItemsName, 1);
+    open_input(kOtherName, 2);
     runtime::close_all();
-    open_input("OTHER.DAT", 1);  // not "File already open"
+    open_input(kOtherName, 1);  // not "File already open"
     item = text_of(read_item(1));
     close_file(1);
   });
@@ -394,23 +420,13 @@ TEST_P(ServiceErrors, EndTheRunWithTheirReport) {
 }
 
 std::function<void()> opening(std::string name, int16_t number = 1) {
-  return [name, number] {
-    const std::string copy = name;
-    open_input(
-        runtime::Literal(copy.data(), static_cast<uint16_t>(copy.size())),
-        number);
-  };
+  return [name, number] { open_input(form_of(name), number); };
 }
 
 void on_drive_d(sim::Machine& m) { m.current_drive = 3; }
 
 void with_deep_directory(sim::Machine& m) {
   m.directories[3] = repeated(63, 'D');
-}
-
-ErrorCase bad_name(const char* case_name, const char* file_name) {
-  return ErrorCase{case_name, nullptr, opening(file_name), "Bad file name",
-                   true};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -422,21 +438,21 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { (void)read_item(1); }, "Bad file name or number", true},
         ErrorCase{"read_of_other_number", nullptr,
                   [] {
-                    open_input("ITEMS.DAT", 1);
+                    open_input(kItemsName, 1);
                     (void)read_item(2);
                   },
                   "Bad file name or number", false},
         ErrorCase{"read_after_close", nullptr,
                   [] {
-                    open_input("ITEMS.DAT", 1);
+                    open_input(kItemsName, 1);
                     close_file(1);
                     (void)read_item(1);
                   },
                   "Bad file name or number", false},
         ErrorCase{"number_already_open", nullptr,
                   [] {
-                    open_input("ITEMS.DAT", 1);
-                    open_input("ITEMS.DAT", 1);
+                    open_input(kItemsName, 1);
+                    open_input(kItemsName, 1);
                   },
                   "File already open", false},
         ErrorCase{"number_0", nullptr, opening("ITEMS.DAT", 0),
@@ -445,36 +461,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "Bad file name or number", true},
         ErrorCase{"number_negative", nullptr, opening("ITEMS.DAT", -1),
                   "Bad file name or number", true},
-        ErrorCase{"empty_name", nullptr, opening(""), "Bad file name or number",
-                  true},
-        bad_name("asterisk", "*.DAT"), bad_name("question_mark", "ITEM?.DAT"),
-        bad_name("control_character", "IT\x01MS.DAT"),
-        bad_name("tab", "IT\tEMS.DAT"), bad_name("double_quote", "\"ITEMS"),
-        bad_name("plus", "A+B.DAT"), bad_name("comma", "A,B.DAT"),
-        bad_name("semicolon", "A;B.DAT"), bad_name("less_than", "A<B.DAT"),
-        bad_name("equals", "A=B.DAT"), bad_name("greater_than", "A>B.DAT"),
-        bad_name("left_bracket", "A[B.DAT"),
-        bad_name("right_bracket", "A]B.DAT"),
-        bad_name("vertical_bar", "A|B.DAT"),
-        bad_name("colon_after_drive", "C:ITEMS:DAT"),
-        bad_name("colon_not_after_letter", "1:ITEMS.DAT"),
-        bad_name("colon_later", "ITEMS.DAT:"),
         // C:\ + 63 bytes of directory + \ + 63 bytes of name: 130.
         ErrorCase{"path_of_130_characters", with_deep_directory,
                   opening(repeated(63, 'N')), "Bad file name", true},
-        ErrorCase{"device_kybd", nullptr, opening("KYBD:"),
-                  "Device unavailable", true},
-        ErrorCase{"device_com1_lower_case", nullptr, opening("com1:"),
-                  "Device unavailable", true},
-        ErrorCase{"device_lpt3_with_name", nullptr, opening("Lpt3:X"),
-                  "Device unavailable", true},
-        ErrorCase{"device_pipe", nullptr, opening("PIPE:"),
-                  "Device unavailable", true},
         ErrorCase{"current_drive_without_directory", on_drive_d,
                   opening("ITEMS.DAT"), "Device unavailable", true},
         ErrorCase{"named_drive_without_directory", nullptr,
                   opening("E:ITEMS.DAT"), "Device unavailable", true}),
     [](const testing::TestParamInfo<ErrorCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---- Names ----
+
+// The rules of a name's own form, and the run-time error that open_input
+// raises for a name that breaks them. A name fixed in the program goes
+// through them when it is compiled (checked_file_name), and a refused one
+// stops the build (file_name_compile_check.cpp).
+static_assert(runtime::checked_file_name("USERINFO.DAT").refusal == 0);
+static_assert(runtime::file_name_form<8>("A+B.DAT", 7).refusal ==
+              runtime::error::kBadFileName);
+static_assert(runtime::file_name_form<8>("LPT1:", 5).refusal ==
+              runtime::error::kDeviceUnavailable);
+
+struct NameCase {
+  const char* name;
+  std::string file_name;
+  uint16_t refusal;  // 0: taken
+};
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class NameRules : public testing::TestWithParam<NameCase> {};
+
+TEST_P(NameRules, DecideWhatOpenInputRefuses) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(any_form_of(c.file_name).refusal, c.refusal) << c.file_name;
+}
+
+constexpr uint16_t kTaken = 0;
+constexpr uint16_t kBadName = runtime::error::kBadFileName;
+constexpr uint16_t kNoDevice = runtime::error::kDeviceUnavailable;
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameRules,
+    testing::Values(
+        NameCase{"plain", "USERINFO.DAT", kTaken},
+        NameCase{"drive_and_path", "c:\\wc/node1\\..\\x.dat", kTaken},
+        NameCase{"empty_name", "", runtime::error::kBadFileNameOrNumber},
+        NameCase{"asterisk", "*.DAT", kBadName},
+        NameCase{"question_mark", "ITEM?.DAT", kBadName},
+        NameCase{"control_character", "IT\x01MS.DAT", kBadName},
+        NameCase{"tab", "IT\tEMS.DAT", kBadName},
+        NameCase{"double_quote", "\"ITEMS", kBadName},
+        NameCase{"plus", "A+B.DAT", kBadName},
+        NameCase{"comma", "A,B.DAT", kBadName},
+        NameCase{"semicolon", "A;B.DAT", kBadName},
+        NameCase{"less_than", "A<B.DAT", kBadName},
+        NameCase{"equals", "A=B.DAT", kBadName},
+        NameCase{"greater_than", "A>B.DAT", kBadName},
+        NameCase{"left_bracket", "A[B.DAT", kBadName},
+        NameCase{"right_bracket", "A]B.DAT", kBadName},
+        NameCase{"vertical_bar", "A|B.DAT", kBadName},
+        NameCase{"colon_after_drive", "C:ITEMS:DAT", kBadName},
+        NameCase{"colon_not_after_letter", "1:ITEMS.DAT", kBadName},
+        NameCase{"colon_later", "ITEMS.DAT:", kBadName},
+        NameCase{"device_kybd", "KYBD:", kNoDevice},
+        NameCase{"device_com1_lower_case", "com1:", kNoDevice},
+        NameCase{"device_lpt3_with_name", "Lpt3:X", kNoDevice},
+        NameCase{"device_pipe", "PIPE:", kNoDevice},
+        NameCase{"device_name_without_colon", "KYBD", kTaken},
+        NameCase{"other_device_with_colon", "COM3:X", kBadName}),
+    [](const testing::TestParamInfo<NameCase>& info) {
       return std::string(info.param.name);
     });
 
@@ -540,6 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\WC\\NODES\\X"},
         PathCase{"backslash_starts_at_root", 2, kDeep, "\\BBS\\X",
                  "C:\\BBS\\X"},
+        PathCase{"parent_of_the_root", 2, kDeep, "\\..\\X", "C:\\X"},
         PathCase{"slashes", 2, kNode1, "/bbs/x", "C:\\BBS\\X"},
         PathCase{"slash_inside", 2, kNode1, "sub/x.dat",
                  "C:\\NODE1\\SUB\\X.DAT"},
@@ -705,7 +763,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CloseFailsAtTheEnd, IsReportedOnce) {
   sim::Machine m = machine_with_items("A\r\n");
   m.files[kItemsPath].close.dos_error = 6;
-  const sim::Result r = run_services(m, [] { open_input("ITEMS.DAT", 1); });
+  const sim::Result r = run_services(m, [] { open_input(kItemsName, 1); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(reported_message(r), "Path/File access error") << r.stdout_bytes;
   EXPECT_TRUE(r.open_handles.empty());
