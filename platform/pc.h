@@ -23,6 +23,62 @@
 namespace pc {
 
 // ---------------------------------------------------------------------------
+// The numbers DOS speaks in, named once for the runtime, the ports and the
+// simulator
+// ---------------------------------------------------------------------------
+
+// DOS error codes: AX after a failed INT 21h call (carry set), and the
+// extended error of INT 21h 59h.
+namespace dos_error {
+constexpr uint16_t kFileNotFound = 0x02;
+constexpr uint16_t kPathNotFound = 0x03;
+constexpr uint16_t kTooManyOpenFiles = 0x04;
+constexpr uint16_t kAccessDenied = 0x05;
+constexpr uint16_t kInvalidHandle = 0x06;
+constexpr uint16_t kInvalidDrive = 0x0F;
+// Extended errors only (DOS 3.0 and later).
+constexpr uint16_t kSharingViolation = 0x20;
+constexpr uint16_t kLockViolation = 0x21;
+}  // namespace dos_error
+
+// INT 24h: the error code (low byte of DI) of a critical error.
+namespace critical_code {
+constexpr uint8_t kWriteProtect = 0x00;
+constexpr uint8_t kUnknownUnit = 0x01;
+constexpr uint8_t kNotReady = 0x02;
+constexpr uint8_t kBadCommand = 0x03;
+constexpr uint8_t kCrcError = 0x04;
+constexpr uint8_t kSeekError = 0x06;
+constexpr uint8_t kUnknownMedia = 0x07;
+constexpr uint8_t kSectorNotFound = 0x08;
+constexpr uint8_t kOutOfPaper = 0x09;
+constexpr uint8_t kWriteFault = 0x0A;
+constexpr uint8_t kReadFault = 0x0B;
+constexpr uint8_t kGeneralFailure = 0x0C;
+}  // namespace critical_code
+
+// The extended error DOS reports for a critical error: 13h plus its code.
+constexpr uint16_t extended_error_for(uint8_t critical_error_code) {
+  return static_cast<uint16_t>(0x13 + critical_error_code);
+}
+
+// AH at INT 24h: bit 7 set when the error is not a disk error.
+constexpr uint8_t kNotDiskError = 0x80;
+// The device header's attribute word: bit 15 set for a character device.
+constexpr uint16_t kCharacterDeviceAttribute = 0x8000;
+
+// INT 21h 4400h: the bits of a handle's device information word, and the
+// words DOS gives for its own console and NUL devices.
+namespace device_info {
+constexpr uint16_t kConsoleInput = 0x01;
+constexpr uint16_t kConsoleOutput = 0x02;
+constexpr uint16_t kNulDevice = 0x04;
+constexpr uint16_t kCharacterDevice = 0x80;
+constexpr uint16_t kConsoleWord = 0x80D3;
+constexpr uint16_t kNulWord = 0x8084;
+}  // namespace device_info
+
+// ---------------------------------------------------------------------------
 // Results of DOS calls
 // ---------------------------------------------------------------------------
 
@@ -30,12 +86,10 @@ namespace pc {
 // critical error during a call. The port's handler records this, never asks
 // the user, and abandons the interrupted DOS call.
 struct CriticalError {
-  uint8_t ah;          // AH at INT 24h: bit 7 clear means a disk error
-  uint8_t error_code;  // low byte of DI: 00h write-protect, 01h unknown unit,
-                       // 02h not ready, 07h unknown media, 09h out of paper,
-                       // 0Ah write fault, 0Ch general failure, ...
-  uint16_t device_attribute;  // the device header's attribute word; bit 15
-                              // set means a character device
+  uint8_t ah;                 // AH at INT 24h (kNotDiskError)
+  uint8_t error_code;         // low byte of DI (critical_code)
+  uint16_t device_attribute;  // the device header's attribute word
+                              // (kCharacterDeviceAttribute)
   uint16_t extended_error;    // INT 21h 59h read inside the handler; 0 when
                               // DOS is older than 3.0
 };
@@ -127,7 +181,8 @@ uint8_t current_drive();
 
 // INT 21h 47h: the current directory of `drive` (1 for A:) without drive
 // letter and leading backslash, as a zero-ended text of at most 63 bytes in
-// `directory`. Fails with DOS error 0Fh for a drive that does not exist.
+// `directory`. Fails with dos_error::kInvalidDrive for a drive that does not
+// exist.
 DosStatus current_directory(uint8_t drive, char directory[64]);
 
 // INT 21h 3Dh with access byte 00h (read-only, compatibility sharing mode).

@@ -42,7 +42,9 @@ bool is_console_device(uint16_t handle) {
   uint16_t info = 0;
   // A handle whose device information cannot be read counts as redirected.
   if (!pc::device_information(handle, info)) return false;
-  return (info & 0x80) != 0 && (info & 0x03) != 0;
+  using namespace pc::device_info;
+  return (info & kCharacterDevice) != 0 &&
+         (info & (kConsoleInput | kConsoleOutput)) != 0;
 }
 
 bool ega_or_vga() {

@@ -7,9 +7,7 @@
 namespace runtime {
 namespace {
 
-constexpr uint16_t kSharingViolation = 0x20;
-constexpr uint16_t kLockViolation = 0x21;
-constexpr uint8_t kWriteProtect = 0x00;
+namespace code = pc::critical_code;
 
 // The kind of device a critical error came from; `Any` in a rule matches
 // every kind.
@@ -23,26 +21,27 @@ struct CriticalRule {
 
 // Tried from the top; a sharing or lock violation is checked before them.
 constexpr CriticalRule kCriticalErrorMap[] = {
-    {0x00, Device::Any, error::kPermissionDenied},     // write-protected
-    {0x01, Device::Any, error::kDeviceUnavailable},    // unknown unit
-    {0x09, Device::Any, error::kOutOfPaper},           // printer out of paper
-    {0x0A, Device::Any, error::kDeviceFault},          // write fault
-    {0x02, Device::Disk, error::kDiskNotReady},        // drive not ready
-    {0x07, Device::Disk, error::kDiskMediaError},      // unknown media
-    {0x02, Device::Character, error::kDeviceTimeout},  // device not ready
+    {code::kWriteProtect, Device::Any, error::kPermissionDenied},
+    {code::kUnknownUnit, Device::Any, error::kDeviceUnavailable},
+    {code::kOutOfPaper, Device::Any, error::kOutOfPaper},
+    {code::kWriteFault, Device::Any, error::kDeviceFault},
+    {code::kNotReady, Device::Disk, error::kDiskNotReady},
+    {code::kUnknownMedia, Device::Disk, error::kDiskMediaError},
+    {code::kNotReady, Device::Character, error::kDeviceTimeout},
 };
 
 bool sharing_or_lock(uint16_t extended_error) {
-  return extended_error == kSharingViolation ||
-         extended_error == kLockViolation;
+  return extended_error == pc::dos_error::kSharingViolation ||
+         extended_error == pc::dos_error::kLockViolation;
 }
 
 Device device_of(const pc::CriticalError& critical) {
-  if ((critical.ah & 0x80) == 0) return Device::Disk;
+  if ((critical.ah & pc::kNotDiskError) == 0) return Device::Disk;
   // Not a disk error: a character device when its header says so, else a
   // damaged allocation table, which only the rules for any device match.
-  return (critical.device_attribute & 0x8000) != 0 ? Device::Character
-                                                   : Device::Other;
+  return (critical.device_attribute & pc::kCharacterDeviceAttribute) != 0
+             ? Device::Character
+             : Device::Other;
 }
 
 uint16_t extended_error_now() {
@@ -66,7 +65,7 @@ uint16_t critical_error_number(const pc::CriticalError& critical) {
 void raise_critical_failure(const pc::CriticalError& critical) {
   const uint16_t number = critical_error_number(critical);
   if (!sharing_or_lock(critical.extended_error) &&
-      critical.error_code == kWriteProtect) {
+      critical.error_code == code::kWriteProtect) {
     pc::disk_reset();
   }
   raise_run_time_error(number);
@@ -74,9 +73,9 @@ void raise_critical_failure(const pc::CriticalError& critical) {
 
 uint16_t open_error_number(uint16_t dos_error, uint16_t extended_error) {
   switch (dos_error) {
-    case 3:  // path not found
+    case pc::dos_error::kPathNotFound:
       return error::kPathNotFound;
-    case 5:  // access denied
+    case pc::dos_error::kAccessDenied:
       return sharing_or_lock(extended_error) ? error::kPermissionDenied
                                              : error::kPathFileAccessError;
     default:
@@ -91,7 +90,8 @@ uint16_t read_error_number(uint16_t extended_error) {
 
 void raise_open_failure(const pc::DosStatus& status) {
   if (status.critical) raise_critical_failure(status.critical_error);
-  const uint16_t extended = status.error == 5 ? extended_error_now() : 0;
+  const uint16_t extended =
+      status.error == pc::dos_error::kAccessDenied ? extended_error_now() : 0;
   raise_run_time_error(open_error_number(status.error, extended));
 }
 

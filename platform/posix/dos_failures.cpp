@@ -5,35 +5,22 @@
 namespace posix {
 namespace {
 
-constexpr uint16_t kFileNotFound = 0x02;
-constexpr uint16_t kPathNotFound = 0x03;
-constexpr uint16_t kNoHandleLeft = 0x04;
-constexpr uint16_t kAccessDenied = 0x05;
-constexpr uint16_t kSharingViolation = 0x20;
-
-// Critical errors: the error code DOS passes to INT 24h, and the extended
-// error it reports for it.
-struct CriticalKind {
-  uint8_t error_code;
-  uint16_t extended_error;
-};
-constexpr CriticalKind kUnknownUnit = {0x01, 0x14};
-constexpr CriticalKind kDriveNotReady = {0x02, 0x15};
-constexpr CriticalKind kGeneralFailure = {0x0C, 0x1F};
+using namespace pc::dos_error;
+namespace code = pc::critical_code;
 
 struct ErrnoToDos {
   int error_number;
-  uint16_t dos_error;  // 0 for a critical error
-  CriticalKind critical;
+  uint16_t dos_error;     // 0 for a critical error
+  uint8_t critical_code;  // the error code DOS passes to INT 24h
 };
 constexpr ErrnoToDos kErrnoTable[] = {
-    {ENOENT, kFileNotFound, {}},       {ENOTDIR, kPathNotFound, {}},
-    {ENAMETOOLONG, kPathNotFound, {}}, {ELOOP, kAccessDenied, {}},
-    {EMFILE, kNoHandleLeft, {}},       {ENFILE, kNoHandleLeft, {}},
-    {EACCES, kAccessDenied, {}},       {EPERM, kAccessDenied, {}},
-    {EROFS, kAccessDenied, {}},        {EISDIR, kAccessDenied, {}},
-    {EIO, 0, kGeneralFailure},         {ENOMEDIUM, 0, kDriveNotReady},
-    {ENXIO, 0, kUnknownUnit},          {ENODEV, 0, kUnknownUnit},
+    {ENOENT, kFileNotFound, 0},       {ENOTDIR, kPathNotFound, 0},
+    {ENAMETOOLONG, kPathNotFound, 0}, {ELOOP, kAccessDenied, 0},
+    {EMFILE, kTooManyOpenFiles, 0},   {ENFILE, kTooManyOpenFiles, 0},
+    {EACCES, kAccessDenied, 0},       {EPERM, kAccessDenied, 0},
+    {EROFS, kAccessDenied, 0},        {EISDIR, kAccessDenied, 0},
+    {EIO, 0, code::kGeneralFailure},  {ENOMEDIUM, 0, code::kNotReady},
+    {ENXIO, 0, code::kUnknownUnit},   {ENODEV, 0, code::kUnknownUnit},
 };
 
 // AH at INT 24h for a disk error: bit 0 clear for a read, bits 1 and 2 the
@@ -57,13 +44,14 @@ DosFailure dos_failure_for_errno(int error_number, FileStep step) {
     if (entry.dos_error != 0) return dos_error(entry.dos_error);
     DosFailure failure{};
     failure.status.critical = true;
+    const uint16_t extended = pc::extended_error_for(entry.critical_code);
     failure.status.critical_error = pc::CriticalError{
         .ah = disk_error_ah(step),
-        .error_code = entry.critical.error_code,
+        .error_code = entry.critical_code,
         .device_attribute = 0x0000,  // a block device
-        .extended_error = entry.critical.extended_error,
+        .extended_error = extended,
     };
-    failure.extended_error = entry.critical.extended_error;
+    failure.extended_error = extended;
     return failure;
   }
   return dos_error(kAccessDenied);

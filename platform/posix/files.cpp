@@ -19,8 +19,8 @@ namespace posix {
 namespace {
 
 constexpr uint8_t kDriveC = 2;  // 0 is A:
-constexpr uint16_t kPathNotFound = 0x03;
-constexpr uint16_t kInvalidDrive = 0x0F;
+using pc::dos_error::kInvalidDrive;
+using pc::dos_error::kPathNotFound;
 
 uint16_t last_extended_error = 0;
 

@@ -17,10 +17,9 @@ extern "C" const char __executable_start[];
 namespace posix {
 namespace {
 
-constexpr uint16_t kConsoleDevice = 0x80D3;  // character device, console
-constexpr uint16_t kNulDevice = 0x8084;      // character device, NUL
+// Any other character device, and a file on drive C: (drive number 2).
 constexpr uint16_t kCharacterDevice = 0x8080;
-constexpr uint16_t kFileOnDriveC = 0x0002;  // a file; drive number 2
+constexpr uint16_t kFileOnDriveC = 0x0002;
 
 CommandTailArea tail_area = command_tail_area(0, nullptr);
 bool break_checking_on = false;
@@ -75,11 +74,11 @@ bool device_information(uint16_t handle, uint16_t& info) {
   struct stat found;
   if (::fstat(handle, &found) != 0) return false;
   if (::isatty(handle)) {
-    info = posix::kConsoleDevice;
+    info = pc::device_info::kConsoleWord;
   } else if (S_ISCHR(found.st_mode)) {
     const bool null_device =
         major(found.st_rdev) == 1 && minor(found.st_rdev) == 3;
-    info = null_device ? posix::kNulDevice : posix::kCharacterDevice;
+    info = null_device ? pc::device_info::kNulWord : posix::kCharacterDevice;
   } else {
     info = posix::kFileOnDriveC;
   }

@@ -405,7 +405,7 @@ DosStatus current_directory(uint8_t drive, char directory[64]) {
   const auto found = s().machine.directories.find(drive);
   if (found == s().machine.directories.end()) {
     DosStatus status;
-    status.error = 0x0F;
+    status.error = dos_error::kInvalidDrive;
     return status;
   }
   const sim::Fault& fault = s().machine.current_directory_fault;
@@ -462,7 +462,7 @@ DosStatus close(uint16_t handle) {
   const auto open = st.handles.find(handle);
   if (open == st.handles.end()) {
     DosStatus status;
-    status.error = 6;  // invalid handle
+    status.error = dos_error::kInvalidHandle;
     return status;
   }
   st.result.events.push_back("close");

@@ -18,10 +18,10 @@
 namespace sim {
 
 // Device information words as DOS reports them.
-constexpr uint16_t kConsoleDevice = 0x80D3;
-constexpr uint16_t kNulDevice = 0x8084;
+constexpr uint16_t kConsoleDevice = pc::device_info::kConsoleWord;
+constexpr uint16_t kNulDevice = pc::device_info::kNulWord;
 constexpr uint16_t kSerialDevice = 0x80C0;
-constexpr uint16_t kDiskFile = 0x0002;
+constexpr uint16_t kDiskFile = 0x0002;  // a file on drive C:
 
 struct Fault {
   uint16_t dos_error = 0;  // returned with carry set
@@ -91,7 +91,7 @@ struct Machine {
   Fault current_directory_fault;
   std::map<std::string, SimFile> files;  // by full path, "C:\\USERINFO.DAT"
   // An open of a path not in `files` fails with this DOS error.
-  uint16_t missing_file_error = 2;
+  uint16_t missing_file_error = pc::dos_error::kFileNotFound;
 
   // Command tail text as DOS stores it (a leading blank for an argument);
   // the carriage return is added. `raw_tail_area`, when set, is used as

@@ -22,8 +22,8 @@ using service_run::run_services;
 // area and the operation), set for anything else.
 constexpr uint8_t kDiskRead = 0x00;
 constexpr uint8_t kDiskWriteInData = 0x1D;
-constexpr uint8_t kNotDisk = 0x80;
-constexpr uint16_t kCharacterDevice = 0x8000;
+constexpr uint8_t kNotDisk = pc::kNotDiskError;
+constexpr uint16_t kCharacterDevice = pc::kCharacterDeviceAttribute;
 constexpr uint16_t kBlockDevice = 0x0000;
 
 constexpr auto kCallerName = runtime::checked_file_name("USERINFO.DAT");
