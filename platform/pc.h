@@ -1,14 +1,22 @@
 // The machine underneath Moltvane: a PC with MS-DOS and its BIOS.
 //
-// To port Moltvane, implement this header. Every function is a thin wrapper
-// around one DOS or BIOS service (named beside it); every rule of the program
-// (path building, error mapping, wrapping, scrolling, key filtering, the
-// critical-error table) lives above this interface, in runtime/, where the
-// simulated PC of the tests can exercise it.
+// To port Moltvane, implement this header. Each function is named after the
+// DOS or BIOS service (named beside it) whose semantics it has; every rule of
+// the program (path building, error mapping, wrapping, scrolling, key
+// filtering, the critical-error table) lives above this interface, in
+// runtime/, where the simulated PC of the tests can exercise it.
 //
-// Ports: platform/dos (real DOS and BIOS), platform/posix (a Linux terminal),
-// tests/sim (a simulated PC with knobs for faults). A port is chosen at link
-// time; there are no virtual functions.
+// Ports: platform/dos (real DOS and BIOS, where each function is a thin
+// wrapper around its service), platform/posix (a Linux terminal, on which the
+// port emulates the PC: display cells drawn on the terminal, BIOS keystrokes
+// decoded from its bytes, DOS files on POSIX files), tests/sim (a simulated
+// PC with knobs for faults). A port is chosen at link time; there are no
+// virtual functions.
+//
+// Optional functions, marked "Optional" below, may do nothing where a
+// machine lacks the thing: install_critical_error_handler and
+// restore_critical_error_handler, disk_reset, select_400_scan_lines and
+// set_palette. Every other function must have the semantics given.
 //
 // Conventions:
 // - Rows and columns are 0-based here (the BIOS's own numbering); the runtime
@@ -126,6 +134,8 @@ void set_break_checking(bool on);
 // INT 21h 35h and 25h on vector 24h. `install` records the previous handler
 // and installs the port's own, which records a CriticalError and abandons the
 // DOS call (leaving DOS usable). `restore` puts the recorded handler back.
+// Optional: a port whose calls report their critical errors as data without
+// a handler does nothing here.
 void install_critical_error_handler();
 void restore_critical_error_handler();
 
@@ -202,7 +212,7 @@ DosStatus close(uint16_t handle);
 uint16_t extended_error();
 
 // INT 21h 0Dh. A critical error raised during the reset is answered with
-// "ignore".
+// "ignore". Optional: nothing to do where no write is ever held back.
 void disk_reset();
 
 // ---------------------------------------------------------------------------
@@ -284,13 +294,14 @@ void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                uint8_t lines, uint8_t attribute);
 
 // INT 10h 12h with BL = 30h, AL = 02h: 400 scan lines for the next mode set
-// (VGA and MCGA).
+// (VGA and MCGA). Optional: nothing to do on a display without scan lines.
 void select_400_scan_lines();
 
 // INT 10h 00h: sets a text mode, which blanks the display and selects page 0.
 void set_video_mode(uint8_t mode);
 
-// INT 10h 1002h: the 16 palette registers then the border colour.
+// INT 10h 1002h: the 16 palette registers then the border colour. Optional:
+// nothing to do on a display without a palette.
 void set_palette(const uint8_t registers_and_border[17]);
 
 // ---------------------------------------------------------------------------
