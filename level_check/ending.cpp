@@ -2,18 +2,15 @@
 
 #include "runtime/error_report.h"
 #include "runtime/run_lifecycle.h"
-#include "runtime/text_file.h"
 
 namespace level_check {
 
 void exit_with_level(int16_t& level) {
-  runtime::close_all();
   runtime::terminate_process(static_cast<uint16_t>(level));
 }
 
 void end_program() {
   runtime::error_number = 0;
-  runtime::close_all();
   runtime::terminate_process(0);
 }
 

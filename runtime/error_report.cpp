@@ -7,7 +7,6 @@
 #include "runtime/run_lifecycle.h"
 #include "runtime/service_call.h"
 #include "runtime/standard_output.h"
-#include "runtime/text_file.h"
 
 namespace runtime {
 
@@ -81,7 +80,6 @@ void report_run_time_error(uint16_t number) {
   put_message(record_number(number));
   if (number < error::kRequiresDos210) put_location();
   put_line_break();
-  if (number < error::kRequiresDos210) close_all();
   terminate_process(0);
 }
 

@@ -12,7 +12,8 @@ extern uint16_t error_number;
 // Raises error `number`: the failing statement is not resumed.
 [[noreturn]] void raise_run_time_error(uint16_t number);
 
-// Writes the report for `number`, then closes all files and ends the run.
+// Writes the report for `number`, then ends the run through the end
+// sequence, which closes all files.
 [[noreturn]] void report_run_time_error(uint16_t number);
 
 // After a report, at the console only: "Hit any key to return to system" and

@@ -4,7 +4,6 @@
 #include "runtime/console.h"
 #include "runtime/run_lifecycle.h"
 #include "runtime/service_call.h"
-#include "runtime/text_file.h"
 
 namespace runtime {
 namespace {
@@ -82,10 +81,7 @@ bool enhanced_keyboard() { return enhanced; }
   for (;;) {
     if (input_redirected()) {
       const int16_t byte = pc::read_stdin_byte();
-      if (byte < 0) {
-        close_all();
-        terminate_process(0);
-      }
+      if (byte < 0) terminate_process(0);
       return text_of(static_cast<uint8_t>(byte));
     }
     if (!pc::key_waiting(enhanced)) return Temporary();
