@@ -17,11 +17,11 @@ BUILD = os.path.join(ROOT, "build", "dos")
 FIXTURES = os.path.join(ROOT, "tests", "e2e", "fixtures")
 PROGRAMS = ["MOLTVANE.COM", "MVLAUNCH.COM", "MVSETUP.COM", "MVKEYS.COM"]
 
-BANNER = "Moltvane for Wildcat 3.xx Version 1.2"
-AUTHOR = "Author and maker: Moltvane developers"
+BANNER = shared_case_table.BANNER_LINE
+AUTHOR = shared_case_table.ATTRIBUTION_LINE
 MATCH = "Security Levels Match"
 NO_MATCH = "Security Levels Do Not Match"
-REDIRECTED_HEAD = (BANNER + "\r\n" + AUTHOR + "\r\n\r\n\r\n").encode()
+REDIRECTED_HEAD = shared_case_table.REDIRECTED_BANNER
 HELP_PAGE_1 = "HELP..."
 HELP_PAGE_2 = ("The program exits with an ERRORLEVEL of 1 if the Security "
                "Level")

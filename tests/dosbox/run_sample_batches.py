@@ -15,13 +15,13 @@ import sys
 import zipfile
 
 from dosbox_session import Screen, Session
+from shared_case_table import BANNER_LINE
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.path.join(ROOT, "build", "dos")
 NODE = "WCWORK/NODE1/"
 WAIT_LIMIT_SECONDS = 30
 
-BANNER = "Moltvane for Wildcat 3.xx Version "
 MATCH = "Security Levels Match"
 NO_MATCH = "Security Levels Do Not Match"
 MISSING = "File not found in module MOLTVANE at address "
@@ -88,7 +88,7 @@ def run_case(case, archive):
         if dump is None:
             return ["no screen dump; DOSBox said: " + s.log[-500:]]
         screen = Screen(dump)
-        if not screen.text(1).startswith(BANNER):
+        if not screen.text(1).startswith(BANNER_LINE):
             problems.append("row 1: %r, no banner" % screen.text(1))
         for row, text in case.rows.items():
             actual = screen.text(row)

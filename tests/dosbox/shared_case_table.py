@@ -1,5 +1,11 @@
 """The end-to-end case table shared with the host tests,
-tests/e2e/cases.tsv."""
+tests/e2e/cases.tsv, and the banner its @BANNER@ stands for."""
+
+BANNER_LINE = "Moltvane for Wildcat 3.xx Version 1.2"
+ATTRIBUTION_LINE = "Author and maker: Moltvane developers"
+# The banner on a redirected standard output: both lines and two empty ones.
+REDIRECTED_BANNER = (BANNER_LINE + "\r\n" + ATTRIBUTION_LINE +
+                     "\r\n\r\n\r\n").encode()
 
 
 def unescape(field):
@@ -46,5 +52,6 @@ def load(path):
             name, tail, userinfo, exit_code, stdout = fields
             cases.append(SharedCase(
                 name, unescape(tail), None if userinfo == "-" else userinfo,
-                int(exit_code), unescape(stdout)))
+                int(exit_code),
+                unescape(stdout).replace(b"@BANNER@", REDIRECTED_BANNER)))
     return cases

@@ -150,6 +150,18 @@ std::string unescape(std::string_view text) {
   return bytes;
 }
 
+std::string with_banner(std::string_view text) {
+  constexpr std::string_view kToken = "@BANNER@";
+  std::string expanded;
+  for (size_t at; (at = text.find(kToken)) != std::string_view::npos;) {
+    expanded += text.substr(0, at);
+    expanded += kBanner;
+    text.remove_prefix(at + kToken.size());
+  }
+  expanded += text;
+  return expanded;
+}
+
 bool matches_with_places(std::string_view expected, std::string_view actual,
                          std::vector<std::string>* places) {
   constexpr std::string_view kPlace = "@PLACE@";

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/expected_banner.h"
+
 namespace moltvane_test {
 
 std::string program_path();
@@ -57,6 +59,9 @@ std::vector<std::string> arguments_for_tail(const std::string& tail);
 // \r, \n, \t, \\ and \xHH escapes as the cases table writes them.
 std::string unescape(std::string_view text);
 
+// `text` with each @BANNER@ of the cases table replaced by kBanner.
+std::string with_banner(std::string_view text);
+
 // Whether `actual` is `expected` with each @PLACE@ standing for HHHH:HHHH
 // (upper-case hex digits); the places found are appended to `places`.
 bool matches_with_places(std::string_view expected, std::string_view actual,
@@ -74,10 +79,6 @@ void write_file(const std::string& path, std::string_view bytes);
 std::string caller_file(std::string_view level);
 
 // The program's first lines on a redirected standard output.
-inline constexpr std::string_view kBanner =
-    "Moltvane for Wildcat 3.xx Version 1.2\r\n"
-    "Author and maker: Moltvane developers\r\n"
-    "\r\n"
-    "\r\n";
+inline const std::string& kBanner = expected::kRedirectedBanner;
 
 }  // namespace moltvane_test

@@ -15,8 +15,8 @@
 namespace moltvane_test {
 namespace {
 
-constexpr const char* kBannerRow = "Moltvane for Wildcat 3.xx Version 1.2";
-constexpr const char* kAttributionRow = "Author and maker: Moltvane developers";
+constexpr const char* kBannerRow = expected::kBannerLine;
+constexpr const char* kAttributionRow = expected::kAttributionLine;
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 

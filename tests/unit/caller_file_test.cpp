@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "tests/sim/simulated_pc.h"
+#include "tests/unit/screen_expectations.h"
 
 namespace {
 
 constexpr char kMatch[] = "Security Levels Match";
 constexpr char kNoMatch[] = "Security Levels Do Not Match";
 
-std::string padded(const std::string& text, int columns = 80) {
-  std::string row = text;
-  row.resize(static_cast<std::size_t>(columns), ' ');
-  return row;
-}
+using unit::padded;
 
 // Lines "L1" to "L<count>", with some replaced, each ended by `line_end`.
 std::string numbered_lines(int count, const std::map<int, std::string>& lines,

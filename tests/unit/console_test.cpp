@@ -13,6 +13,7 @@
 
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
+#include "tests/unit/service_run.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ using runtime::clear_screen;
 using runtime::locate;
 using runtime::print_line;
 using runtime::print_text;
+using service_run::literal;
+using service_run::run_services;
 using unit::cell;
 using unit::expect_cursor_at;
 using unit::expect_screen;
-using unit::literal;
 using unit::padded;
-using unit::run_between_start_and_end;
 
 std::string digits(int count) {
   std::string text;
@@ -51,7 +52,7 @@ class PrintOnScreen : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(PrintOnScreen, PlacesTextAndCursor) {
   const ScreenCase& c = GetParam();
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [&c] {
+  const sim::Result r = run_services(sim::Machine{}, [&c] {
     clear_screen();
     c.operations();
   });
@@ -139,7 +140,7 @@ TEST(PrintOnScreen, FitsAgainstFortyColumns) {
   sim::Machine m;
   m.mode = 1;
   m.columns = 40;
-  const sim::Result r = run_between_start_and_end(m, [] {
+  const sim::Result r = run_services(m, [] {
     clear_screen();
     locate(2, 36);
     print_text("ABCDEF");  // 6 > 40 - 35: a new row
@@ -184,7 +185,7 @@ void expect_row_attributes(const sim::Result& r, int row, int first_column,
 }
 
 TEST(Scrolling, LineEndOnWindowBottomMovesWindowUpAndKeepsBottomRow) {
-  const sim::Result r = run_between_start_and_end(lettered_screen(), [] {
+  const sim::Result r = run_services(lettered_screen(), [] {
     locate(24, 1);
     print_line("last");
   });
@@ -204,7 +205,7 @@ TEST(Scrolling, LineEndOnWindowBottomMovesWindowUpAndKeepsBottomRow) {
 }
 
 TEST(Scrolling, LineEndOnReservedBottomRowGoesToWindowBottomAndScrolls) {
-  const sim::Result r = run_between_start_and_end(lettered_screen(), [] {
+  const sim::Result r = run_services(lettered_screen(), [] {
     locate(25, 1);
     print_line("bottom");
   });
@@ -219,7 +220,7 @@ TEST(Scrolling, LineEndOnReservedBottomRowGoesToWindowBottomAndScrolls) {
 }
 
 TEST(Scrolling, ReservedBottomRowNeverScrolls) {
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [] {
+  const sim::Result r = run_services(sim::Machine{}, [] {
     clear_screen();
     locate(25, 1);
     print_text("status");
@@ -239,7 +240,7 @@ TEST(Scrolling, ReservedBottomRowNeverScrolls) {
 }
 
 TEST(Scrolling, TextThatDoesNotFitOnReservedBottomRowGoesToWindowBottom) {
-  const sim::Result r = run_between_start_and_end(lettered_screen(), [] {
+  const sim::Result r = run_services(lettered_screen(), [] {
     locate(25, 75);
     print_text("ABCDEFGHIJ");
   });
@@ -250,7 +251,7 @@ TEST(Scrolling, TextThatDoesNotFitOnReservedBottomRowGoesToWindowBottom) {
 }
 
 TEST(Scrolling, DeferredWrapFromReservedBottomRowContinuesOnWindowBottom) {
-  const sim::Result r = run_between_start_and_end(lettered_screen(), [] {
+  const sim::Result r = run_services(lettered_screen(), [] {
     locate(25, 1);
     print_text(literal(digits(100)));
   });
@@ -261,7 +262,7 @@ TEST(Scrolling, DeferredWrapFromReservedBottomRowContinuesOnWindowBottom) {
 }
 
 TEST(Scrolling, DeferredWrapOnWindowBottomScrolls) {
-  const sim::Result r = run_between_start_and_end(lettered_screen(), [] {
+  const sim::Result r = run_services(lettered_screen(), [] {
     locate(24, 1);
     print_text(literal(digits(100)));
   });
@@ -273,7 +274,7 @@ TEST(Scrolling, DeferredWrapOnWindowBottomScrolls) {
 }
 
 TEST(Scrolling, FortyThreeRowScreenKeepsRowFortyThree) {
-  const sim::Result r = run_between_start_and_end(lettered_screen(80, 43), [] {
+  const sim::Result r = run_services(lettered_screen(80, 43), [] {
     locate(42, 1);
     print_line("x");
   });
@@ -313,7 +314,7 @@ TEST_P(ClearScreen, BlanksEveryRowInFillAttributeAndHomesCursor) {
   m.initial_cells = unit::filled_cells(c.columns, c.rows, 'Z', 0x4F);
   for (const bool by_form_feed : {false, true}) {
     SCOPED_TRACE(by_form_feed ? "form feed" : "clear_screen");
-    const sim::Result r = run_between_start_and_end(m, [by_form_feed] {
+    const sim::Result r = run_services(m, [by_form_feed] {
       if (by_form_feed) {
         locate(9, 9);
         print_text("\x0C");
@@ -372,7 +373,7 @@ TEST_P(Locate, AcceptsScreenPositionsAndRefusesOthersWithError5) {
   const LocateCase& c = GetParam();
   sim::Machine m = machine_with_geometry(c.columns, c.rows);
   m.stdout_device = sim::kDiskFile;
-  const sim::Result r = run_between_start_and_end(m, [&c] {
+  const sim::Result r = run_services(m, [&c] {
     clear_screen();
     locate(5, 10);
     locate(c.row, c.column);
@@ -423,7 +424,7 @@ TEST(Locate, RefusedAsFirstScreenUseLeavesDisplayUntouched) {
   m.cursor_row = 3;
   m.cursor_column = 4;
   m.initial_cells = unit::filled_cells(80, 25, 'Q', 0x1E);
-  const sim::Result r = run_between_start_and_end(m, [] { locate(0, 1); });
+  const sim::Result r = run_services(m, [] { locate(0, 1); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.row_text(1), std::string(80, 'Q'));
   EXPECT_TRUE(r.all_attributes_are(0x1E));
@@ -458,7 +459,7 @@ TEST_P(ControlBytes, MoveTheCursorAsTheTableSays) {
   sim::Machine m;
   m.initial_cells = unit::filled_cells(80, 25, 'Q', 0x1E);
   pc::Cursor display_cursor{};
-  const sim::Result r = run_between_start_and_end(m, [&] {
+  const sim::Result r = run_services(m, [&] {
     locate(c.row, c.column);
     print_text(literal(c.bytes));
     display_cursor = pc::cursor(0);
@@ -512,7 +513,7 @@ TEST(ControlBytes, TabWritesBlanksUpToTheNextStop) {
         TabCase{12, 5, 17}, TabCase{73, 8, 81}, TabCase{80, 1, 81}}) {
     sim::Machine m;
     m.initial_cells = unit::filled_cells(80, 25, 'Q', 0x1E);
-    const sim::Result r = run_between_start_and_end(m, [&c] {
+    const sim::Result r = run_services(m, [&c] {
       locate(3, c.column);
       print_text("\t");
     });
@@ -534,7 +535,7 @@ TEST(ControlBytes, TabWritesBlanksUpToTheNextStop) {
 // One text from column 1 is never preceded by a line end, so its bytes meet
 // the pending wrap themselves.
 TEST(ControlBytes, TabAfterAFullRowStartsTheNextRow) {
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [] {
+  const sim::Result r = run_services(sim::Machine{}, [] {
     clear_screen();
     print_text(literal(digits(80) + "\tx"));
   });
@@ -543,7 +544,7 @@ TEST(ControlBytes, TabAfterAFullRowStartsTheNextRow) {
 }
 
 TEST(ControlBytes, BellGoesToTheConsoleOutputAndDoesNotMove) {
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [] {
+  const sim::Result r = run_services(sim::Machine{}, [] {
     clear_screen();
     locate(10, 5);
     print_text("\a");
@@ -556,7 +557,7 @@ TEST(ControlBytes, BellGoesToTheConsoleOutputAndDoesNotMove) {
 
 TEST(ControlBytes, OtherLowBytesAreStoredAsCharacters) {
   const std::string bytes = {'\x00', '\x01', '\x06', '\x08', '\x0E', '\x1B'};
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [&bytes] {
+  const sim::Result r = run_services(sim::Machine{}, [&bytes] {
     clear_screen();
     locate(10, 5);
     print_text(literal(bytes));
@@ -567,7 +568,7 @@ TEST(ControlBytes, OtherLowBytesAreStoredAsCharacters) {
 }
 
 TEST(ControlBytes, LowBytePastTheLastColumnWrapsFirst) {
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [] {
+  const sim::Result r = run_services(sim::Machine{}, [] {
     clear_screen();
     print_text(literal(digits(80) + "\x01"));
   });
@@ -595,7 +596,7 @@ TEST_P(RedirectedOutput, WritesExactBytesAndLeavesScreenBlank) {
   sim::Machine m;
   m.stdout_device = sim::kDiskFile;
   m.initial_cells = unit::filled_cells(80, 25, 'Q', 0x1E);
-  const sim::Result r = run_between_start_and_end(m, [&c] {
+  const sim::Result r = run_services(m, [&c] {
     clear_screen();
     c.operations();
   });
@@ -716,7 +717,7 @@ TEST_P(RedirectionDecision, FollowsTheDeviceBits) {
   m.device_information_fails = c.device_information_fails;
   bool output_redirected = false;
   bool input_redirected = false;
-  const sim::Result r = run_between_start_and_end(m, [&] {
+  const sim::Result r = run_services(m, [&] {
     output_redirected = runtime::output_redirected();
     input_redirected = runtime::input_redirected();
     clear_screen();
@@ -782,7 +783,7 @@ TEST_P(Geometry, UsesTheTextModeFoundOrSetsA25RowOne) {
   m.color_200_line = c.color_200_line;
   m.cursor_row = 9;
   m.cursor_column = 9;
-  const sim::Result r = run_between_start_and_end(m, [] {
+  const sim::Result r = run_services(m, [] {
     print_text("x");
     locate(2, 1);
     print_line("y");
@@ -844,7 +845,7 @@ TEST(GeometryOnAMonochromeMonitor, ResetsToATextModeTheAdapterHas) {
     m.columns = c.columns;
     m.adapter = c.adapter;
     m.monochrome_display = c.monochrome_display;
-    const sim::Result r = run_between_start_and_end(m, [] {
+    const sim::Result r = run_services(m, [] {
       clear_screen();
       print_line("x");
     });
@@ -916,7 +917,7 @@ TEST(Geometry, CursorOnLastRowAtStartScrollsOnceAtFirstUse) {
   sim::Machine m = lettered_screen();
   m.cursor_row = 24;
   m.cursor_column = 4;
-  const sim::Result r = run_between_start_and_end(m, [] { print_text("x"); });
+  const sim::Result r = run_services(m, [] { print_text("x"); });
   for (int row = 1; row <= 23; ++row) {
     EXPECT_EQ(r.row_text(row), row_of(static_cast<char>('A' + row)))
         << "row " << row;
@@ -930,7 +931,7 @@ TEST(Geometry, PendingScrollLeavesNoTraceAfterFirstClear) {
   for (const uint8_t start_row : {uint8_t{5}, uint8_t{24}}) {
     sim::Machine m = lettered_screen();
     m.cursor_row = start_row;
-    const sim::Result r = run_between_start_and_end(m, [] {
+    const sim::Result r = run_services(m, [] {
       clear_screen();
       print_line("a");
     });
@@ -947,8 +948,7 @@ TEST(Geometry, GraphicsModeIgnoresStartCursorAndEndsInTextMode) {
   m.cursor_row = 29;
   m.cursor_column = 10;
   m.initial_cells = unit::filled_cells(80, 30, 'g', 0x0F);
-  const sim::Result r =
-      run_between_start_and_end(m, [] { print_line("first"); });
+  const sim::Result r = run_services(m, [] { print_line("first"); });
   EXPECT_EQ(r.mode, 3);
   EXPECT_EQ(r.rows, 25);
   expect_screen(r, {"first"});
@@ -987,7 +987,7 @@ TEST_P(Palette, LoadedAtFirstUseAndAgainAtTheEndOnEgaAndVgaOnly) {
   m.adapter = c.adapter;
   m.mode = c.mode;
   m.color_200_line = c.color_200_line;
-  const sim::Result r = run_between_start_and_end(m, [] {
+  const sim::Result r = run_services(m, [] {
     clear_screen();
     print_line("x");
   });
@@ -1060,7 +1060,7 @@ TEST_P(DisplayLayout, NamesSegmentPageStartAndRetraceWait) {
   m.rows = c.rows;
   m.page = c.page;
   m.adapter = c.adapter;
-  const sim::Result r = run_between_start_and_end(m, [] {
+  const sim::Result r = run_services(m, [] {
     clear_screen();
     print_line("x");
   });
@@ -1109,7 +1109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CursorDisplay, HiddenFromFirstClearAndShapeSentOnce) {
   std::vector<uint16_t> shapes_seen;
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [&] {
+  const sim::Result r = run_services(sim::Machine{}, [&] {
     shapes_seen.push_back(pc::cursor(0).shape);
     clear_screen();
     shapes_seen.push_back(pc::cursor(0).shape);
@@ -1127,7 +1127,7 @@ TEST(CursorDisplay, HiddenFromFirstClearAndShapeSentOnce) {
 
 TEST(CursorDisplay, NoCursorMoveAfterStoredCells) {
   pc::Cursor after_text{};
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [&] {
+  const sim::Result r = run_services(sim::Machine{}, [&] {
     clear_screen();
     print_text("abc");
     print_text("def");
@@ -1141,7 +1141,7 @@ TEST(CursorDisplay, NoCursorMoveAfterStoredCells) {
 }
 
 TEST(CursorDisplay, EveryLineEndMovesTheDisplayCursor) {
-  const sim::Result r = run_between_start_and_end(sim::Machine{}, [] {
+  const sim::Result r = run_services(sim::Machine{}, [] {
     clear_screen();
     print_line("one");
     print_line("two");
@@ -1173,7 +1173,7 @@ TEST_P(StartUpShape, ComesBackAtTheEnd) {
   m.rows = c.rows;
   m.adapter = c.adapter;
   m.cursor_shape = c.start_shape;
-  const sim::Result r = run_between_start_and_end(m, [] {
+  const sim::Result r = run_services(m, [] {
     clear_screen();
     print_line("x");
   });
@@ -1214,7 +1214,7 @@ TEST(ConsoleRestore, DoesNothingWhenTheScreenWasNeverUsed) {
     m.cursor_column = 3;
     m.cursor_shape = 0x2000;
     m.initial_cells = unit::filled_cells(80, 30, 'g', 0x0F);
-    const sim::Result r = run_between_start_and_end(m, [stdout_device] {
+    const sim::Result r = run_services(m, [stdout_device] {
       if (stdout_device == sim::kDiskFile) print_line("only to the file");
     });
     SCOPED_TRACE(stdout_device);

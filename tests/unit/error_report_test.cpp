@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/run_lifecycle.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"

@@ -60,10 +60,6 @@ std::vector<std::string> page_screen(const std::vector<std::string>& page) {
   return rows;
 }
 
-std::string crlf_joined(const std::vector<std::string>& lines) {
-  return sim::crlf_lines(lines);
-}
-
 sim::Machine help_machine(const std::string& tail) {
   sim::Machine m = sim::machine_with_caller_file(unit::kSampleCallerFile, tail);
   m.stdin_device = sim::kConsoleDevice;
@@ -184,7 +180,7 @@ TEST(HelpPages, PromptStaysAtRow23OnTallScreens) {
 // 30, starts a new row.
 TEST(HelpPages, FortyColumnsWrapAndScroll) {
   const std::vector<std::string> first_page = {
-      "Author and maker: Moltvane developers",
+      expected::kAttributionLine,
       "",
       "",
       "HELP...",
@@ -208,7 +204,7 @@ TEST(HelpPages, FortyColumnsWrapAndScroll) {
       "m to abort!",
       "Press any key"};
   const std::vector<std::string> second_page = {
-      "Author and maker: Moltvane developers",
+      expected::kAttributionLine,
       "",
       "",
       "The program exits with an ERRORLEVEL of ",
@@ -263,7 +259,7 @@ TEST(HelpPages, RedirectedOutputGetsExactlyThePagesAndTheScreenStaysBlank) {
     }
     const sim::Result r = sim::run(m);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.stdout_bytes, crlf_joined(lines));
+    EXPECT_EQ(r.stdout_bytes, sim::crlf_lines(lines));
     expect_screen(r, {});
     // The screen's cursor is where the last locate put it.
     expect_cursor_at(r, 23, 30);

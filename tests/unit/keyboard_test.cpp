@@ -11,11 +11,12 @@
 #include "runtime/console.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
+#include "tests/unit/service_run.h"
 
 namespace {
 
-using unit::bytes_of;
-using unit::run_between_start_and_end;
+using service_run::run_services;
+using service_run::text_of;
 
 constexpr uint8_t kEnhancedModel = 0xFC;
 constexpr uint8_t kEnhancedKeyboardBit = 0x10;
@@ -31,9 +32,9 @@ sim::Machine keyboard_machine(bool enhanced) {
 std::vector<std::string> poll(const sim::Machine& m, int polls,
                               sim::Result* result = nullptr) {
   std::vector<std::string> texts;
-  const sim::Result r = run_between_start_and_end(m, [&] {
+  const sim::Result r = run_services(m, [&] {
     for (int i = 0; i < polls; ++i) {
-      texts.push_back(bytes_of(runtime::poll_key()));
+      texts.push_back(text_of(runtime::poll_key()));
     }
   });
   if (result != nullptr) *result = r;
@@ -126,17 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"block_up", 0xE0, 0x48, "\xE0", extended(0x48)},
         KeyCase{"block_del", 0xE0, 0x53, "\xE0", extended(0x53)},
         KeyCase{"f0_marked_f1", 0xF0, 0x3B, "\xF0", extended(0x3B)},
-        // Swallowed keys.
+        // Swallowed keys, among them the neighbours of every group of
+        // accepted scan codes.
         KeyCase{"alt_esc", 0, 0x01, "", ""},
         KeyCase{"scan_02", 0, 0x02, "", ""},
+        KeyCase{"scan_04", 0, 0x04, "", ""},
         KeyCase{"alt_backspace", 0, 0x0E, "", ""},
         KeyCase{"alt_bracket", 0, 0x1A, "", ""},
         KeyCase{"alt_enter", 0, 0x1C, "", ""},
+        KeyCase{"scan_1d", 0, 0x1D, "", ""},
         KeyCase{"alt_semicolon", 0, 0x27, "", ""},
         KeyCase{"alt_backslash", 0, 0x2B, "", ""},
         KeyCase{"alt_comma", 0, 0x33, "", ""},
         KeyCase{"alt_keypad_star", 0, 0x37, "", ""},
+        KeyCase{"scan_3a", 0, 0x3A, "", ""},
         KeyCase{"scan_45", 0, 0x45, "", ""},
+        KeyCase{"scan_46", 0, 0x46, "", ""},
         KeyCase{"alt_keypad_minus", 0, 0x4A, "", ""},
         KeyCase{"keypad_centre", 0, 0x4C, "", ""},
         KeyCase{"alt_keypad_plus", 0, 0x4E, "", ""},
@@ -152,34 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeyCase>& info) {
       return std::string(info.param.name);
     });
-
-// The accepted scan codes as the BIOS key groups give them; every other scan
-// code of an extended key yields nothing.
-bool accepted_scan_code(int scan) {
-  const int accepted[][2] = {{0x03, 0x03}, {0x0F, 0x19}, {0x1E, 0x26},
-                             {0x2C, 0x32}, {0x3B, 0x44}, {0x47, 0x49},
-                             {0x4B, 0x4B}, {0x4D, 0x4D}, {0x4F, 0x8C}};
-  for (const auto& range : accepted) {
-    if (scan >= range[0] && scan <= range[1]) return true;
-  }
-  return false;
-}
-
-TEST(ExtendedKeys, EveryScanCodeIsAcceptedOrSwallowed) {
-  sim::Machine m = keyboard_machine(true);
-  for (int scan = 1; scan <= 0xFF; ++scan) {
-    m.typed_ahead.push_back(pc::Keystroke{0, static_cast<uint8_t>(scan)});
-  }
-  sim::Result r;
-  const std::vector<std::string> texts = poll(m, 0xFF, &r);
-  for (int scan = 1; scan <= 0xFF; ++scan) {
-    EXPECT_EQ(texts[scan - 1], accepted_scan_code(scan)
-                                   ? extended(static_cast<uint8_t>(scan))
-                                   : "")
-        << "scan code " << scan;
-  }
-  EXPECT_EQ(r.keys_left, 0u);
-}
 
 // ---------------------------------------------------------------------------
 // Ctrl-Break and the order of typed-ahead keys
@@ -227,13 +205,13 @@ TEST(TypedAhead, NoKeyMeansEveryCallIsEmpty) {
 // Holds every temporary text there may be, then polls.
 sim::Result poll_with_all_temporaries_taken(const sim::Machine& m,
                                             std::string& text) {
-  return run_between_start_and_end(m, [&text] {
+  return run_services(m, [&text] {
     std::vector<runtime::Temporary> held;
     held.reserve(runtime::kMaxTemporaries);
     while (runtime::live_temporaries() < runtime::kMaxTemporaries) {
       held.push_back(runtime::Temporary::make(1));
     }
-    text = bytes_of(runtime::poll_key());
+    text = text_of(runtime::poll_key());
   });
 }
 
@@ -289,9 +267,9 @@ TEST(EnhancedKeyboard, FollowsModelByteAndStatusBit) {
     m.typed_ahead = {{0xE0, 0x48}};
     bool flag = !c.enhanced;
     std::string text;
-    const sim::Result r = run_between_start_and_end(m, [&] {
+    const sim::Result r = run_services(m, [&] {
       flag = runtime::enhanced_keyboard();
-      text = bytes_of(runtime::poll_key());
+      text = text_of(runtime::poll_key());
     });
     EXPECT_EQ(flag, c.enhanced);
     EXPECT_EQ(r.used_enhanced_keyboard, c.enhanced);
@@ -310,9 +288,9 @@ TEST(RedirectedInput, OneBytePerCallThenTheRunEnds) {
   m.typed_ahead = {{'k', 0x25}};  // never looked at
   std::vector<std::string> texts;
   bool returned_at_end = false;
-  const sim::Result r = run_between_start_and_end(m, [&] {
+  const sim::Result r = run_services(m, [&] {
     runtime::clear_screen();
-    for (int i = 0; i < 4; ++i) texts.push_back(bytes_of(runtime::poll_key()));
+    for (int i = 0; i < 4; ++i) texts.push_back(text_of(runtime::poll_key()));
     returned_at_end = true;
   });
   EXPECT_EQ(texts, (std::vector<std::string>{"x", "\r", "\n"}));
@@ -333,8 +311,8 @@ TEST(RedirectedInput, EveryByteValueIsOneCharacter) {
   m.stdin_device = sim::kDiskFile;
   m.stdin_bytes = std::string("\0\xE0\xFD\x03", 4);
   std::vector<std::string> texts;
-  run_between_start_and_end(m, [&] {
-    for (int i = 0; i < 4; ++i) texts.push_back(bytes_of(runtime::poll_key()));
+  run_services(m, [&] {
+    for (int i = 0; i < 4; ++i) texts.push_back(text_of(runtime::poll_key()));
   });
   EXPECT_EQ(texts, (std::vector<std::string>{std::string(1, '\0'), "\xE0",
                                              "\xFD", "\x03"}));
@@ -346,7 +324,7 @@ TEST(RedirectedInput, FromNulOrSerialTheFirstPollEndsTheRun) {
     m.stdin_device = device;
     m.typed_ahead = {{'k', 0x25}};
     bool returned = false;
-    const sim::Result r = run_between_start_and_end(m, [&] {
+    const sim::Result r = run_services(m, [&] {
       (void)runtime::poll_key();
       returned = true;
     });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_banner.h"
 #include "tests/sim/simulated_pc.h"
 
 namespace unit {
@@ -17,12 +18,9 @@ inline const std::string kSampleCallerFile =
 
 // Rows 1 to 4 of the screen after the banner.
 inline const std::vector<std::string> kBannerRows = {
-    "Moltvane for Wildcat 3.xx Version 1.2",
-    "Author and maker: Moltvane developers", "", ""};
+    expected::kBannerLine, expected::kAttributionLine, "", ""};
 
 // The banner on a redirected standard output.
-inline const std::string kBannerBytes =
-    "Moltvane for Wildcat 3.xx Version 1.2\r\n"
-    "Author and maker: Moltvane developers\r\n\r\n\r\n";
+inline const std::string& kBannerBytes = expected::kRedirectedBanner;
 
 }  // namespace unit

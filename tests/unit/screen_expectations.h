@@ -1,15 +1,12 @@
-// Helpers shared by the unit tests: runs of runtime code on the simulated
-// PC, and checks of the screen it leaves.
+// Checks of the screen a run on the simulated PC leaves, and screens to start
+// a run with.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "runtime/run_lifecycle.h"
-#include "runtime/text.h"
 #include "tests/sim/simulated_pc.h"
 
 namespace unit {
@@ -43,27 +40,6 @@ inline void expect_cursor_at(const sim::Result& r, int row, int column) {
 inline const sim::Cell& cell(const sim::Result& r, int row, int column) {
   return r.cells.at(static_cast<std::size_t>(row - 1) * r.columns +
                     static_cast<std::size_t>(column - 1));
-}
-
-// A text of the program made from a test's string.
-inline runtime::Literal literal(const std::string& text) {
-  return runtime::Literal(text.data(), static_cast<uint16_t>(text.size()));
-}
-
-// The bytes of a text value.
-inline std::string bytes_of(runtime::TextRef text) {
-  return std::string(reinterpret_cast<const char*>(text.bytes()),
-                     text.length());
-}
-
-// Runs `body` between the start of a run and a normal end with exit code 0.
-inline sim::Result run_between_start_and_end(
-    const sim::Machine& machine, const std::function<void()>& body) {
-  return sim::run(machine, [&body] {
-    runtime::start_run();
-    body();
-    runtime::terminate_process(0);
-  });
 }
 
 // Initial cells: every cell holds `character` with `attribute`.

@@ -48,6 +48,12 @@ inline std::optional<std::string> reported_message(const sim::Result& r) {
   return match[1].str();
 }
 
+// A text of the program made from a test's string.
+inline runtime::Literal literal(const std::string& text) {
+  return runtime::Literal(text.data(), static_cast<uint16_t>(text.size()));
+}
+
+// The bytes of a text value.
 inline std::string text_of(runtime::TextRef text) {
   return std::string(reinterpret_cast<const char*>(text.bytes()),
                      text.length());
