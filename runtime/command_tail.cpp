@@ -2,6 +2,7 @@
 
 #include "platform/pc.h"
 #include "runtime/service_call.h"
+#include "runtime/upper_case.h"
 
 namespace runtime {
 namespace {
@@ -11,10 +12,6 @@ constexpr uint8_t kTailAreaSize = 127;
 constexpr uint8_t kWorkBufferSize = 129;
 
 bool ends_tail(uint8_t byte) { return byte == 0x0D || byte == 0x00; }
-
-uint8_t upper_case(uint8_t byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
-}
 
 }  // namespace
 

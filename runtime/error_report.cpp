@@ -53,12 +53,6 @@ void put_location() {
   put_hex_word(place.offset);
 }
 
-uint16_t record_number(uint16_t error) {
-  return error <= 0xFF
-             ? static_cast<uint16_t>(message::kRunTimeErrorBase + error)
-             : error;
-}
-
 // A short wait so that a key still bouncing from the last keystroke is
 // thrown away with the rest of the buffer.
 void busy_pause() {
@@ -77,7 +71,7 @@ void raise_run_time_error(uint16_t number) {
 
 void report_run_time_error(uint16_t number) {
   put_line_break();
-  put_message(record_number(number));
+  put_message(message::record_of_error(number));
   if (number < error::kRequiresDos210) put_location();
   put_line_break();
   terminate_process(0);

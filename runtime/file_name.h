@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "runtime/error_numbers.h"
+#include "runtime/upper_case.h"
 
 namespace runtime {
 
@@ -50,10 +51,6 @@ constexpr char kUnavailableDevices[][5] = {
 
 // Bytes that DOS does not accept in a file name, besides control bytes.
 constexpr char kForbidden[] = "*?\"+,:;<=>[]|";
-
-constexpr char upper_case(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
 
 constexpr bool is_letter(char c) {
   return upper_case(c) >= 'A' && upper_case(c) <= 'Z';

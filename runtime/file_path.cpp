@@ -4,15 +4,12 @@
 #include "runtime/dos_failures.h"
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
+#include "runtime/upper_case.h"
 
 namespace runtime {
 namespace {
 
 constexpr uint8_t kRootLength = 3;  // "C:\"
-
-char upper_case(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
 
 // Assembles the path after its drive, colon and backslash.
 class PathWriter {

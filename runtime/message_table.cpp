@@ -2,6 +2,8 @@
 
 #include <stddef.h>
 
+#include "runtime/error_numbers.h"
+
 namespace runtime {
 namespace {
 
@@ -10,32 +12,35 @@ struct Message {
   const char* text;
 };
 
+using message::record_of_error;
+
 constexpr Message kMessages[] = {
-    {0x1000 + 5, "Illegal function call"},
-    {0x1000 + 7, "Out of memory"},
-    {0x1000 + 14, "Out of string space"},
-    {0x1000 + 16, "String formula too complex"},
-    {0x1000 + 24, "Device timeout"},
-    {0x1000 + 25, "Device fault"},
-    {0x1000 + 27, "Out of paper"},
-    {0x1000 + 52, "Bad file name or number"},
-    {0x1000 + 53, "File not found"},
-    {0x1000 + 55, "File already open"},
-    {0x1000 + 57, "Device I/O error"},
-    {0x1000 + 62, "Input past end of file"},
-    {0x1000 + 64, "Bad file name"},
-    {0x1000 + 68, "Device unavailable"},
-    {0x1000 + 70, "Permission denied"},
-    {0x1000 + 71, "Disk not ready"},
-    {0x1000 + 72, "Disk-media error"},
-    {0x1000 + 75, "Path/File access error"},
-    {0x1000 + 76, "Path not found"},
+    {record_of_error(error::kIllegalFunctionCall), "Illegal function call"},
+    {record_of_error(error::kOutOfMemory), "Out of memory"},
+    {record_of_error(error::kOutOfStringSpace), "Out of string space"},
+    {record_of_error(error::kStringFormulaTooComplex),
+     "String formula too complex"},
+    {record_of_error(error::kDeviceTimeout), "Device timeout"},
+    {record_of_error(error::kDeviceFault), "Device fault"},
+    {record_of_error(error::kOutOfPaper), "Out of paper"},
+    {record_of_error(error::kBadFileNameOrNumber), "Bad file name or number"},
+    {record_of_error(error::kFileNotFound), "File not found"},
+    {record_of_error(error::kFileAlreadyOpen), "File already open"},
+    {record_of_error(error::kDeviceIoError), "Device I/O error"},
+    {record_of_error(error::kInputPastEndOfFile), "Input past end of file"},
+    {record_of_error(error::kBadFileName), "Bad file name"},
+    {record_of_error(error::kDeviceUnavailable), "Device unavailable"},
+    {record_of_error(error::kPermissionDenied), "Permission denied"},
+    {record_of_error(error::kDiskNotReady), "Disk not ready"},
+    {record_of_error(error::kDiskMediaError), "Disk-media error"},
+    {record_of_error(error::kPathFileAccessError), "Path/File access error"},
+    {record_of_error(error::kPathNotFound), "Path not found"},
     {message::kUnprintableError, "Unprintable error"},
     {message::kHitAnyKey, "Hit any key to return to system"},
     {message::kIn, " in "},
     {message::kModule, "module "},
     {message::kAtAddress, " at address "},
-    {message::kRequiresDos210, "Requires DOS 2.10 or later"},
+    {record_of_error(error::kRequiresDos210), "Requires DOS 2.10 or later"},
 };
 
 constexpr char kMarker[] = "<<FMSG>>";

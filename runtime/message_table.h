@@ -10,7 +10,8 @@
 
 namespace runtime {
 
-// Record numbers besides run-time error n, which is 1000h + n.
+// Record numbers: run-time error n (1 to FFh) is 1000h + n; an error
+// numbered above FFh (error::kRequiresDos210) is its own record number.
 namespace message {
 constexpr uint16_t kRunTimeErrorBase = 0x1000;
 constexpr uint16_t kUnprintableError = 0x10FF;
@@ -18,7 +19,11 @@ constexpr uint16_t kHitAnyKey = 0x8007;
 constexpr uint16_t kIn = 0x8008;
 constexpr uint16_t kModule = 0x800B;
 constexpr uint16_t kAtAddress = 0x800C;
-constexpr uint16_t kRequiresDos210 = 0x9800;
+
+constexpr uint16_t record_of_error(uint16_t error) {
+  return error <= 0xFF ? static_cast<uint16_t>(kRunTimeErrorBase + error)
+                       : error;
+}
 }  // namespace message
 
 // The text of the first record with `number`; the text of record 10FFh

@@ -172,15 +172,6 @@ Temporary Temporary::make(uint16_t length) {
   return result;
 }
 
-Temporary Temporary::copy_of(TextRef text) {
-  Temporary result = make(text.length());
-  // Making the copy may have compacted the space: read the source now.
-  if (result.length() > 0) {
-    copy_bytes(result.bytes(), text.bytes(), result.length());
-  }
-  return result;
-}
-
 uint8_t* Temporary::bytes() {
   return space.bytes + space.owners[owner_].offset;
 }
@@ -292,17 +283,6 @@ bool equal(TextRef a, TextRef b) {
     if (x[i] != y[i]) return false;
   }
   return true;
-}
-
-int compare(TextRef a, TextRef b) {
-  const uint16_t shorter = a.length() < b.length() ? a.length() : b.length();
-  const uint8_t* x = a.bytes();
-  const uint8_t* y = b.bytes();
-  for (uint16_t i = 0; i < shorter; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  }
-  if (a.length() == b.length()) return 0;
-  return a.length() < b.length() ? -1 : 1;
 }
 
 [[gnu::noinline]] Temporary left(const TextVariable& text, int16_t count) {

@@ -73,7 +73,6 @@ class [[nodiscard]] Temporary {
   // Raises "String formula too complex" for the 21st temporary and "Out of
   // string space" when the space cannot hold it even after compaction.
   static Temporary make(uint16_t length);
-  static Temporary copy_of(TextRef text);
 
   // The bytes, for filling a temporary just made. Valid until the next text
   // is made.
@@ -120,10 +119,6 @@ class TextVariable {
 
 // Byte-for-byte equality: same length and same bytes.
 bool equal(TextRef a, TextRef b);
-
-// Ordering: bytes compared unsigned over the shorter length, then the shorter
-// text is the lesser. Negative, zero or positive.
-int compare(TextRef a, TextRef b);
 
 // The first `count` bytes as a new temporary: count 0 gives the empty text,
 // count at or past the length the whole text. A negative count raises

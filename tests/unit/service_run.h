@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -57,6 +58,16 @@ inline runtime::Literal literal(const std::string& text) {
 inline std::string text_of(runtime::TextRef text) {
   return std::string(reinterpret_cast<const char*>(text.bytes()),
                      text.length());
+}
+
+// A new temporary holding the bytes of `text`. Making it may compact the text
+// space, so the source is read only afterwards, as a service would.
+inline runtime::Temporary copy_of(runtime::TextRef text) {
+  runtime::Temporary copy = runtime::Temporary::make(text.length());
+  if (copy.length() > 0) {
+    std::copy_n(text.bytes(), copy.length(), copy.bytes());
+  }
+  return copy;
 }
 
 // Compares long byte strings without printing them whole: names the lengths

@@ -1,5 +1,5 @@
 // The text space: temporaries and their limit, running out of room,
-// compaction, and the left, equal and compare rules of text values.
+// compaction, and the left and equal rules of text values.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +17,7 @@ using runtime::Literal;
 using runtime::Temporary;
 using runtime::TextRef;
 using runtime::TextVariable;
+using service_run::copy_of;
 using service_run::redirected_machine;
 using service_run::reported_message;
 using service_run::run_services;
@@ -24,8 +25,7 @@ using service_run::same_bytes;
 using service_run::text_of;
 
 Temporary temporary_of(const std::string& bytes) {
-  return Temporary::copy_of(
-      Literal(bytes.data(), static_cast<uint16_t>(bytes.size())));
+  return copy_of(Literal(bytes.data(), static_cast<uint16_t>(bytes.size())));
 }
 
 // A text of `length` bytes, each one `fill`.
@@ -58,11 +58,11 @@ TEST(TextSpaceTemporaries,
   const sim::Result r = run_services(redirected_machine(), [&] {
     std::deque<Temporary> held;
     for (int i = 0; i < 20; ++i) {
-      held.push_back(Temporary::copy_of("T"));
+      held.push_back(copy_of("T"));
       ++made;
     }
     live_at_twenty = runtime::live_temporaries();
-    held.push_back(Temporary::copy_of("T"));
+    held.push_back(copy_of("T"));
     ++made;
   });
   EXPECT_EQ(live_at_twenty, 20);
@@ -76,18 +76,18 @@ TEST(TextSpaceTemporaries, ReleasedAndTakenOverTemporariesFreeTheirPlace) {
   std::string kept;
   const sim::Result r = run_services(redirected_machine(), [&] {
     std::deque<Temporary> held;
-    for (int i = 0; i < 20; ++i) held.push_back(Temporary::copy_of("T"));
+    for (int i = 0; i < 20; ++i) held.push_back(copy_of("T"));
     held.pop_front();
-    held.push_back(Temporary::copy_of("U"));  // the 20th again, not a 21st
+    held.push_back(copy_of("U"));  // the 20th again, not a 21st
     TextVariable variable;
     variable = static_cast<Temporary&&>(held.back());
     held.pop_back();
-    held.push_back(Temporary::copy_of("V"));
+    held.push_back(copy_of("V"));
     kept = text_of(variable);
     held.clear();
     // Made and dropped one after another: never more than one alive.
     for (int i = 0; i < 500; ++i) {
-      const Temporary dropped = Temporary::copy_of("W");
+      const Temporary dropped = copy_of("W");
     }
   });
   EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
@@ -100,9 +100,9 @@ TEST(TextSpaceTemporaries, EmptyResultsMakeNoTemporary) {
     TextVariable source;
     source = "ABC";
     std::deque<Temporary> held;
-    for (int i = 0; i < 20; ++i) held.push_back(Temporary::copy_of("T"));
+    for (int i = 0; i < 20; ++i) held.push_back(copy_of("T"));
     const Temporary none = Temporary::make(0);
-    const Temporary copy_of_empty = Temporary::copy_of("");
+    const Temporary copy_of_empty = copy_of("");
     const Temporary left_none = runtime::left(source, 0);
     live = runtime::live_temporaries();
   });
@@ -219,7 +219,7 @@ TEST(TextSpaceRoom, CopiesAndLeftPartsReadTheirSourceAfterCompaction) {
     // 8,000 more bytes do not fit at the top: making the copy compacts and
     // moves both sources down.
     TextVariable copied;
-    copied = Temporary::copy_of(copy_source);
+    copied = copy_of(copy_source);
     copy = text_of(copied);
     // A hole below the left part's source, and again no room at the top.
     copy_source = "";
@@ -338,7 +338,7 @@ TEST(LeftPartErrors, NegativeCountIsIllegalFunctionCall) {
         TextVariable source;
         source = "/HELP";
         if (of_temporary) {
-          const Temporary left = runtime::left(Temporary::copy_of("/H"), count);
+          const Temporary left = runtime::left(copy_of("/H"), count);
         } else {
           const Temporary left = runtime::left(source, count);
         }
@@ -352,36 +352,31 @@ TEST(LeftPartErrors, NegativeCountIsIllegalFunctionCall) {
   }
 }
 
-// ---- equal and compare ----
+// ---- equal ----
 
 struct CompareCase {
   std::string a;
   std::string b;
-  int order;  // sign of compare(a, b)
+  bool equal;
 };
 
 void PrintTo(const CompareCase& c, std::ostream* out) {
   *out << testing::PrintToString(c.a) << " " << testing::PrintToString(c.b);
 }
 
-int sign(int value) { return (value > 0) - (value < 0); }
-
 class TextComparison : public testing::TestWithParam<CompareCase> {};
 
-TEST_P(TextComparison, EqualAndOrderAgreeForEveryKindOfText) {
+TEST_P(TextComparison, EqualForEveryKindOfText) {
   const CompareCase& c = GetParam();
   const Literal literal_a(c.a.data(), static_cast<uint16_t>(c.a.size()));
   const Literal literal_b(c.b.data(), static_cast<uint16_t>(c.b.size()));
   const sim::Result r = run_services(redirected_machine(), [&] {
     TextVariable variable_a;
     variable_a = literal_a;
-    const Temporary temporary_b = Temporary::copy_of(literal_b);
-    EXPECT_EQ(runtime::equal(literal_a, literal_b), c.order == 0);
-    EXPECT_EQ(runtime::equal(variable_a, temporary_b), c.order == 0);
-    EXPECT_EQ(runtime::equal(temporary_b, variable_a), c.order == 0);
-    EXPECT_EQ(sign(runtime::compare(literal_a, literal_b)), c.order);
-    EXPECT_EQ(sign(runtime::compare(variable_a, temporary_b)), c.order);
-    EXPECT_EQ(sign(runtime::compare(temporary_b, variable_a)), -c.order);
+    const Temporary temporary_b = copy_of(literal_b);
+    EXPECT_EQ(runtime::equal(literal_a, literal_b), c.equal);
+    EXPECT_EQ(runtime::equal(variable_a, temporary_b), c.equal);
+    EXPECT_EQ(runtime::equal(temporary_b, variable_a), c.equal);
   });
   EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
 }
@@ -389,14 +384,13 @@ TEST_P(TextComparison, EqualAndOrderAgreeForEveryKindOfText) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, TextComparison,
     testing::Values(
-        CompareCase{"100", "100", 0}, CompareCase{"100", "100 ", -1},
-        CompareCase{" 100", "100", -1}, CompareCase{"", "", 0},
-        CompareCase{"", "A", -1}, CompareCase{"sysop", "SYSOP", 1},
-        CompareCase{"100", "200", -1}, CompareCase{"99", "100", 1},
-        CompareCase{"AB", "ABC", -1}, CompareCase{"B", "ABC", 1},
-        // Bytes are unsigned: 80h and above come after the letters.
-        CompareCase{"\x84", "z", 1}, CompareCase{"A\xFF", "A\x01", 1},
-        CompareCase{std::string("A\0B", 3), std::string("A\0C", 3), -1},
-        CompareCase{std::string("A\0", 2), "A", 1}));
+        CompareCase{"100", "100", true}, CompareCase{"100", "100 ", false},
+        CompareCase{" 100", "100", false}, CompareCase{"", "", true},
+        CompareCase{"", "A", false}, CompareCase{"sysop", "SYSOP", false},
+        CompareCase{"100", "200", false}, CompareCase{"99", "100", false},
+        CompareCase{"AB", "ABC", false}, CompareCase{"B", "ABC", false},
+        CompareCase{"\x84", "z", false}, CompareCase{"A\xFF", "A\x01", false},
+        CompareCase{std::string("A\0B", 3), std::string("A\0C", 3), false},
+        CompareCase{std::string("A\0", 2), "A", false}));
 
 }  // namespace
