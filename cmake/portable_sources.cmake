@@ -25,7 +25,7 @@ set(MOLTVANE_PORTABLE_SOURCES ${MOLTVANE_LEVEL_CHECK_SOURCES} ${MOLTVANE_RUNTIME
 
 # Flags for 16-bit real-mode code that runs on a 386 or later.
 set(MOLTVANE_DOS_CXX_FLAGS
-  -m16 -march=i386 -std=c++20 -Oz -ffreestanding -nostdinc++ -fno-exceptions
+  -m16 -march=i386 -Oz -ffreestanding -nostdinc++ -fno-exceptions
   -fno-rtti -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables
   -fno-threadsafe-statics -fno-optimize-sibling-calls -Wall -Wextra
 )

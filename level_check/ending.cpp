@@ -5,7 +5,7 @@
 
 namespace level_check {
 
-void exit_with_level(int16_t& level) {
+void exit_with_level(int16_t level) {
   runtime::terminate_process(static_cast<uint16_t>(level));
 }
 

@@ -18,4 +18,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Errors still show; only debconf's notice that it delays the configuration
+# (apt-utils is not installed on a bare system) is left out.
+apt-get install -y -qq --no-install-recommends "${missing[@]}" 2>&1 >/dev/null |
+  { grep -v '^debconf: delaying package configuration' >&2 || true; }

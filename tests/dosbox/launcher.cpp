@@ -1,8 +1,9 @@
-// MVLAUNCH.COM RESULT TAIL [/D=DUMP] [/F=FAULT]: runs MOLTVANE.COM from the
-// current directory through INT 21h 4B00h with exactly the command tail
-// TAIL (its bytes in hexadecimal, "-" for an empty tail; a batch line
-// cannot pass trailing blanks), and writes to RESULT the return code from
-// INT 21h 4Dh and what int21_hook.S saw.
+// MVLAUNCH.COM RESULT TAIL [/D=DUMP] [/F=FAULT] [/W=FAULT] [/G=COUNT]
+//              [/K=KEY] [/M=PARAS]
+// Runs MOLTVANE.COM from the current directory through INT 21h 4B00h with
+// exactly the command tail TAIL (its bytes in hexadecimal, "-" for an empty
+// tail; a batch line cannot pass trailing blanks), and writes to RESULT the
+// return code from INT 21h 4Dh and what int21_hook.S saw.
 //   /D=DUMP   writes the screen state to DUMP right after the program ended,
 //             before the DOS shell prints anything
 //   /F=FAULT  eight hexadecimal digits: AH, the low byte of DI and the
@@ -218,7 +219,8 @@ extern "C" [[noreturn]] void dos_start() {
     }
   }
   if (positional_count != 2) {
-    helper::fail("usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/M=]");
+    helper::fail(
+        "usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/W=] [/G=] [/K=] [/M=]");
   }
   set_tail(positional[1]);
   shrink_to_64k();

@@ -7,4 +7,5 @@ if ! command -v dosbox >/dev/null 2>&1; then
   echo "FAIL dosbox: dosbox is not installed (apt-get install dosbox)"
   exit 1
 fi
-exec python3 "$(dirname "$0")/run_dosbox_cases.py" "$@"
+# -B: no __pycache__ is left beside the test modules.
+exec python3 -B "$(dirname "$0")/run_dosbox_cases.py" "$@"

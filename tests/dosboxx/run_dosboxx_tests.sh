@@ -36,4 +36,5 @@ if ! installed_as_locked; then
     exit 1
   fi
 fi
-exec python3 "$here/run_dosboxx_cases.py" "$@"
+# -B: no __pycache__ is left beside the test modules.
+exec python3 -B "$here/run_dosboxx_cases.py" "$@"

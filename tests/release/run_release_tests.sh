@@ -14,7 +14,8 @@ for tool in python3 dosbox lintian groff dpkg-deb git; do
   fi
 done
 [ "$status" -eq 0 ] || exit 1
-python3 tests/release/check_archives.py || status=1
-python3 tests/dosbox/run_sample_batches.py || status=1
-python3 tests/release/check_linux_package.py || status=1
+# -B: no __pycache__ is left beside the test modules.
+python3 -B tests/release/check_archives.py || status=1
+python3 -B tests/dosbox/run_sample_batches.py || status=1
+python3 -B tests/release/check_linux_package.py || status=1
 exit "$status"

@@ -25,7 +25,10 @@ struct OpenFile {
   std::size_t position = 0;
 };
 
-struct State {
+// One run on the simulated PC: the machine as the test set it up (its keys
+// and files used up as the run goes), the result being gathered, and the
+// PC's own state.
+struct SimulatedRun {
   Machine machine;
   Result result;
   std::vector<Cell> cells;
@@ -47,15 +50,17 @@ struct State {
   long empty_polls = 0;
 };
 
-State* state = nullptr;
+// The run under way: set by run() for as long as the program runs.
+SimulatedRun* run_under_way = nullptr;
 
-State& s() {
-  if (state == nullptr) throw std::logic_error("no simulated run under way");
-  return *state;
+SimulatedRun& current_run() {
+  if (run_under_way == nullptr)
+    throw std::logic_error("no simulated run under way");
+  return *run_under_way;
 }
 
 Cell& cell_at(uint8_t row, uint8_t column) {
-  State& st = s();
+  SimulatedRun& st = current_run();
   if (row >= st.rows || column >= st.columns) {
     throw std::out_of_range("cell outside the screen: row " +
                             std::to_string(row) + " column " +
@@ -65,11 +70,11 @@ Cell& cell_at(uint8_t row, uint8_t column) {
 }
 
 void blank_all(uint8_t attribute) {
-  for (Cell& c : s().cells) c = Cell{' ', attribute};
+  for (Cell& c : current_run().cells) c = Cell{' ', attribute};
 }
 
 void resize_screen(uint8_t columns, uint8_t rows) {
-  State& st = s();
+  SimulatedRun& st = current_run();
   st.columns = columns;
   st.rows = rows;
   st.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{' ', 0x07});
@@ -77,7 +82,7 @@ void resize_screen(uint8_t columns, uint8_t rows) {
 
 // The DOS console device: what INT 21h 06h does with the screen.
 void teletype(uint8_t byte) {
-  State& st = s();
+  SimulatedRun& st = current_run();
   auto next_row = [&st] {
     if (st.bios_row + 1 >= st.rows) {
       for (uint8_t r = 0; r + 1 < st.rows; ++r) {
@@ -126,7 +131,7 @@ std::string tail_area(const Machine& m) {
 }
 
 pc::Keystroke next_key() {
-  State& st = s();
+  SimulatedRun& st = current_run();
   if (st.machine.typed_ahead.empty() && !st.machine.pressed_later.empty()) {
     st.machine.typed_ahead.push_back(st.machine.pressed_later.front());
     st.machine.pressed_later.pop_front();
@@ -140,7 +145,7 @@ pc::Keystroke next_key() {
 }
 
 void finish(Result& r) {
-  State& st = s();
+  SimulatedRun& st = current_run();
   r.mode = st.mode;
   r.columns = st.columns;
   r.rows = st.rows;
@@ -161,20 +166,20 @@ pc::DosStatus status_of(const Fault& fault) {
   if (fault.critical) {
     status.critical = true;
     status.critical_error = *fault.critical;
-    if (s().machine.dos_version.major < 3) {
+    if (current_run().machine.dos_version.major < 3) {
       status.critical_error.extended_error = 0;
     }
   } else {
     status.error = fault.dos_error;
   }
-  s().last_extended_error = fault.extended_error;
+  current_run().last_extended_error = fault.extended_error;
   return status;
 }
 
 // Whether standard output's device takes one more byte: nothing when it
 // does, else the failed write's status (the byte is lost).
 std::optional<pc::DosStatus> output_failure() {
-  State& st = s();
+  SimulatedRun& st = current_run();
   const auto& fault = st.machine.output_fault;
   if (!fault || st.output_bytes < fault->good_bytes) {
     ++st.output_bytes;
@@ -220,7 +225,7 @@ bool has_monochrome_memory(runtime::Adapter adapter) {
 }
 
 const AdapterAnswers& adapter_answers() {
-  State& st = s();
+  SimulatedRun& st = current_run();
   if (!st.machine.adapter_answers) {
     st.machine.adapter_answers = answers_for(st.machine);
   }
@@ -245,14 +250,14 @@ bool Result::all_attributes_are(uint8_t attribute) const {
 }
 
 Result run(const Machine& machine, const std::function<void()>& program) {
-  State st;
+  SimulatedRun st;
   st.machine = machine;
   st.mode = machine.mode;
   st.page = machine.page;
   st.bios_row = machine.cursor_row;
   st.bios_column = machine.cursor_column;
   st.shape = machine.cursor_shape;
-  state = &st;
+  run_under_way = &st;
   resize_screen(machine.columns, machine.rows);
   for (std::size_t i = 0;
        i < machine.initial_cells.size() && i < st.cells.size(); ++i) {
@@ -265,17 +270,17 @@ Result run(const Machine& machine, const std::function<void()>& program) {
     } else {
       level_check::run_moltvane();
     }
-    state = nullptr;
+    run_under_way = nullptr;
     throw std::logic_error("the program returned instead of ending the run");
   } catch (const ProcessEnded& ended) {
     st.result.exit_code = ended.code;
     st.result.ended_through_dos1 = ended.dos1;
   } catch (...) {
-    state = nullptr;
+    run_under_way = nullptr;
     throw;
   }
   finish(st.result);
-  state = nullptr;
+  run_under_way = nullptr;
   return st.result;
 }
 
@@ -301,29 +306,29 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
 // ---------------------------------------------------------------------------
 namespace pc {
 
-using sim::s;
+using sim::current_run;
 
-DosVersion dos_version() { return s().machine.dos_version; }
+DosVersion dos_version() { return current_run().machine.dos_version; }
 
 uint8_t command_tail_byte(uint8_t index) {
   if (index > 126) throw std::out_of_range("read past the command-tail area");
-  return static_cast<uint8_t>(sim::tail_area(s().machine)[index]);
+  return static_cast<uint8_t>(sim::tail_area(current_run().machine)[index]);
 }
 
-bool break_checking() { return s().machine.break_checking; }
+bool break_checking() { return current_run().machine.break_checking; }
 void set_break_checking(bool on) {
-  s().machine.break_checking = on;
-  s().result.events.push_back(on ? "break on" : "break off");
+  current_run().machine.break_checking = on;
+  current_run().result.events.push_back(on ? "break on" : "break off");
 }
 
 void install_critical_error_handler() {
-  s().result.critical_handler_installed = true;
-  s().result.critical_handler_ever_installed = true;
-  s().result.events.push_back("install handler");
+  current_run().result.critical_handler_installed = true;
+  current_run().result.critical_handler_ever_installed = true;
+  current_run().result.events.push_back("install handler");
 }
 void restore_critical_error_handler() {
-  s().result.critical_handler_installed = false;
-  s().result.events.push_back("restore handler");
+  current_run().result.critical_handler_installed = false;
+  current_run().result.events.push_back("restore handler");
 }
 
 void terminate(uint8_t code) { throw sim::ProcessEnded{code, false}; }
@@ -335,63 +340,63 @@ CodePlace code_place(const void* return_address) {
                             reinterpret_cast<uintptr_t>(&__executable_start));
   const CodePlace place{static_cast<uint16_t>(offset >> 16),
                         static_cast<uint16_t>(offset & 0xFFFF)};
-  s().result.last_place = place;
+  current_run().result.last_place = place;
   return place;
 }
 
 bool device_information(uint16_t handle, uint16_t& info) {
-  if (s().machine.device_information_fails) return false;
+  if (current_run().machine.device_information_fails) return false;
   if (handle == 0)
-    info = s().machine.stdin_device;
+    info = current_run().machine.stdin_device;
   else if (handle == 1)
-    info = s().machine.stdout_device;
+    info = current_run().machine.stdout_device;
   else
     throw std::logic_error("device information of another handle");
   return true;
 }
 
 DosStatus write_stdout_byte(uint8_t byte) {
-  if (s().machine.stdout_device == sim::kConsoleDevice &&
-      !s().machine.device_information_fails) {
+  if (current_run().machine.stdout_device == sim::kConsoleDevice &&
+      !current_run().machine.device_information_fails) {
     throw std::logic_error("handle 1 written while it is the console");
   }
   if (const auto failure = sim::output_failure()) return *failure;
   // A program that could not ask DOS about handle 1 may write to it: the
   // bytes reach the console device.
-  if (s().machine.stdout_device == sim::kConsoleDevice) {
+  if (current_run().machine.stdout_device == sim::kConsoleDevice) {
     sim::teletype(byte);
   } else {
-    s().result.stdout_bytes += static_cast<char>(byte);
+    current_run().result.stdout_bytes += static_cast<char>(byte);
   }
   return DosStatus{};
 }
 
 DosStatus console_out_byte(uint8_t byte) {
   if (byte == 0xFF) throw std::logic_error("FFh through the console output");
-  s().result.console_output += static_cast<char>(byte);
+  current_run().result.console_output += static_cast<char>(byte);
   if (auto failure = sim::output_failure()) {
     failure->error = 0;  // function 06h reports no error of its own
     return *failure;
   }
-  if (s().machine.stdout_device == sim::kConsoleDevice) {
+  if (current_run().machine.stdout_device == sim::kConsoleDevice) {
     sim::teletype(byte);
   } else {
-    s().result.stdout_bytes += static_cast<char>(byte);
+    current_run().result.stdout_bytes += static_cast<char>(byte);
   }
   return DosStatus{};
 }
 
 void flush_and_wait_key() {
-  s().result.events.push_back("key wait");
-  s().machine.typed_ahead.clear();
-  if (s().machine.pressed_later.empty()) {
+  current_run().result.events.push_back("key wait");
+  current_run().machine.typed_ahead.clear();
+  if (current_run().machine.pressed_later.empty()) {
     throw std::runtime_error("the program waits for a key that never comes");
   }
-  s().machine.pressed_later.pop_front();
+  current_run().machine.pressed_later.pop_front();
 }
 
 int16_t read_stdin_byte() {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   if (st.machine.stdin_device == sim::kConsoleDevice) {
     throw std::logic_error("standard input read while it is the console");
   }
@@ -399,16 +404,16 @@ int16_t read_stdin_byte() {
   return static_cast<uint8_t>(st.machine.stdin_bytes[st.stdin_position++]);
 }
 
-uint8_t current_drive() { return s().machine.current_drive; }
+uint8_t current_drive() { return current_run().machine.current_drive; }
 
 DosStatus current_directory(uint8_t drive, char directory[64]) {
-  const auto found = s().machine.directories.find(drive);
-  if (found == s().machine.directories.end()) {
+  const auto found = current_run().machine.directories.find(drive);
+  if (found == current_run().machine.directories.end()) {
     DosStatus status;
     status.error = dos_error::kInvalidDrive;
     return status;
   }
-  const sim::Fault& fault = s().machine.current_directory_fault;
+  const sim::Fault& fault = current_run().machine.current_directory_fault;
   if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
   const std::string& text = found->second;
   const std::size_t length = std::min<std::size_t>(text.size(), 63);
@@ -418,7 +423,7 @@ DosStatus current_directory(uint8_t drive, char directory[64]) {
 }
 
 DosStatus open_for_reading(const char* path, uint16_t& handle) {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   st.result.opened_paths.push_back(path);
   const auto found = st.machine.files.find(path);
   if (found == st.machine.files.end()) {
@@ -435,7 +440,7 @@ DosStatus open_for_reading(const char* path, uint16_t& handle) {
 
 DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
                uint16_t& got) {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   const auto open = st.handles.find(handle);
   if (open == st.handles.end())
     throw std::logic_error("read of a closed handle");
@@ -457,7 +462,7 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
 }
 
 DosStatus close(uint16_t handle) {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   st.result.close_calls.push_back(handle);
   const auto open = st.handles.find(handle);
   if (open == st.handles.end()) {
@@ -473,20 +478,23 @@ DosStatus close(uint16_t handle) {
 }
 
 uint16_t extended_error() {
-  if (s().machine.dos_version.major < 3) {
+  if (current_run().machine.dos_version.major < 3) {
     throw std::logic_error("extended error asked under DOS 2");
   }
-  return s().last_extended_error;
+  return current_run().last_extended_error;
 }
 
 void disk_reset() {
-  ++s().result.disk_resets;
+  ++current_run().result.disk_resets;
   // A critical error here is answered with "ignore": nothing follows.
 }
 
-VideoMode video_mode() { return VideoMode{s().mode, s().columns, s().page}; }
+VideoMode video_mode() {
+  return VideoMode{current_run().mode, current_run().columns,
+                   current_run().page};
+}
 
-uint8_t video_rows() { return s().rows; }
+uint8_t video_rows() { return current_run().rows; }
 
 bool display_combination(uint8_t& code) {
   const auto& answer = sim::adapter_answers().display_combination;
@@ -512,31 +520,34 @@ bool hercules_driver_present() {
 }
 
 Cursor cursor(uint8_t page) {
-  if (page != s().page) throw std::logic_error("cursor of another page");
-  return Cursor{s().bios_row, s().bios_column, s().shape};
+  if (page != current_run().page)
+    throw std::logic_error("cursor of another page");
+  return Cursor{current_run().bios_row, current_run().bios_column,
+                current_run().shape};
 }
 
 void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
-  if (page != s().page) throw std::logic_error("cursor set on another page");
-  ++s().result.cursor_position_sets;
-  s().bios_row = row;
-  s().bios_column = column;
+  if (page != current_run().page)
+    throw std::logic_error("cursor set on another page");
+  ++current_run().result.cursor_position_sets;
+  current_run().bios_row = row;
+  current_run().bios_column = column;
 }
 
 void set_cursor_shape(uint16_t shape) {
-  ++s().result.cursor_shape_sets;
-  s().result.events.push_back("cursor shape");
-  s().shape = shape;
+  ++current_run().result.cursor_shape_sets;
+  current_run().result.events.push_back("cursor shape");
+  current_run().shape = shape;
 }
 
 void set_display_layout(const DisplayLayout& layout) {
-  s().layout = layout;
-  s().layout_set = true;
+  current_run().layout = layout;
+  current_run().layout_set = true;
 }
 
 void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                  uint16_t count, uint8_t attribute) {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   if (!st.layout_set) throw std::logic_error("cells stored before a layout");
   if (st.layout.columns != st.columns || st.layout.rows != st.rows) {
     throw std::logic_error("layout does not match the display");
@@ -567,10 +578,12 @@ void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
   }
 }
 
-void select_400_scan_lines() { s().result.events.push_back("400 scan lines"); }
+void select_400_scan_lines() {
+  current_run().result.events.push_back("400 scan lines");
+}
 
 void set_video_mode(uint8_t mode) {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   if (mode == 7 && !sim::has_monochrome_memory(st.machine.adapter)) {
     throw std::logic_error("mode 7 set on an adapter that has none");
   }
@@ -588,13 +601,13 @@ void set_video_mode(uint8_t mode) {
 }
 
 void set_palette(const uint8_t registers_and_border[17]) {
-  ++s().result.palette_loads;
-  s().result.last_palette.assign(registers_and_border,
-                                 registers_and_border + 17);
+  ++current_run().result.palette_loads;
+  current_run().result.last_palette.assign(registers_and_border,
+                                           registers_and_border + 17);
 }
 
 bool key_waiting(bool enhanced) {
-  sim::State& st = s();
+  sim::SimulatedRun& st = current_run();
   st.result.used_enhanced_keyboard = enhanced;
   if (st.machine.typed_ahead.empty() && !st.machine.pressed_later.empty()) {
     st.machine.typed_ahead.push_back(st.machine.pressed_later.front());
@@ -610,11 +623,11 @@ bool key_waiting(bool enhanced) {
 }
 
 Keystroke read_key(bool enhanced) {
-  s().result.used_enhanced_keyboard = enhanced;
+  current_run().result.used_enhanced_keyboard = enhanced;
   return sim::next_key();
 }
 
-uint8_t machine_model() { return s().machine.model_byte; }
-uint8_t keyboard_status_byte() { return s().machine.keyboard_status; }
+uint8_t machine_model() { return current_run().machine.model_byte; }
+uint8_t keyboard_status_byte() { return current_run().machine.keyboard_status; }
 
 }  // namespace pc

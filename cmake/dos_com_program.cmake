@@ -1,0 +1,61 @@
+# How the DOS build makes a .COM program, for MOLTVANE.COM and the helper
+# programs of the DOSBox tests alike: 16-bit real-mode code from g++ and GNU
+# as, laid out as a .COM image by platform/dos/com_program.ld.
+
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com_program.ld)
+
+# Flags that make the 16-bit code smaller than -Oz alone; each one was
+# measured to save bytes of MOLTVANE.COM with all the others in place.
+# -mrtd and -freg-struct-return change the calling convention: every object
+# of an image, the start-up code's memory functions included, is built with
+# them, and no assembly code calls C++ with arguments. -mtune changes only
+# the choice among i386 instructions.
+set(DOS_SIZE_FLAGS
+  -fomit-frame-pointer
+  -freg-struct-return  # small records come back in registers
+  -malign-data=abi  # no 32-byte alignment of arrays
+  -fno-expensive-optimizations
+  -fno-move-loop-invariants
+  -fipa-pta
+  -fno-jump-tables
+  -flive-range-shrinkage
+  -fno-ipa-reference
+  -fno-strict-aliasing
+  -mtune=pentium
+  -mrtd  # the callee pops its stack arguments
+  -fno-shrink-wrap
+  -fno-tree-loop-im
+  -fno-ssa-phiopt
+)
+
+# Unused functions and data are dropped at link time to keep the images
+# small.
+set(DOS_CXX_FLAGS ${MOLTVANE_DOS_CXX_FLAGS} ${DOS_SIZE_FLAGS}
+    -ffunction-sections -fdata-sections -mregparm=3
+    -mpreferred-stack-boundary=2)
+
+# add_com_program(NAME source...): NAME.COM in the build directory, from the
+# sources and the start-up code of platform/dos.
+function(add_com_program name)
+  add_executable(${name} ${ARGN} $<TARGET_OBJECTS:dos_com_start>)
+  target_compile_options(${name} PRIVATE ${DOS_CXX_FLAGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${name} PRIVATE
+    -m16 -nostdlib -static -no-pie
+    -Wl,-T,${DOS_LINKER_SCRIPT}
+    -Wl,--gc-sections
+    -Wl,--orphan-handling=error
+    -Wl,--build-id=none
+    -Wl,--no-warn-rwx-segments
+    -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${name}
+    SUFFIX .elf
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}>
+            ${CMAKE_BINARY_DIR}/${name}.COM
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/${name}.COM
+    VERBATIM)
+endfunction()
