@@ -99,15 +99,14 @@ void draw_scroll(int top, int left, int bottom, int right, int lines,
   }
 }
 
-// After every service: a visible cursor stands at the display's cursor, and
-// the output goes out.
+// After every service: a visible cursor stands at the display's cursor. The
+// drawing goes out when the program next waits or ends (flush_output).
 void finish_drawing() {
   if (!drawing()) return;
   const int row = std::min(display.cursor_row, terminal_rows() - 1);
   const int column = std::min(display.cursor_column, terminal_columns() - 1);
   vt::set_resting_cursor(row, column);
   if (!display.cursor_hidden) vt::move_to(row, column);
-  flush_terminal();
 }
 
 void resize(int rows, int columns) {

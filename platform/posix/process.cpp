@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "platform/posix/command_tail_area.h"
 #include "platform/posix/display.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/terminal.h"
 
 // The start of the program's image in memory, set by the linker.
@@ -26,13 +27,13 @@ CommandTailArea tail_area = command_tail_area(0, nullptr);
 bool break_checking_on = false;
 
 // Handle 1 as DOS's console device would take a byte: onto the screen when
-// standard output is the terminal drawn on, else into whatever it is.
+// standard output is the terminal drawn on, else into whatever it is. Both
+// go out in few writes (flush_output).
 void write_to_standard_output(uint8_t byte) {
   if (screen_fd() == 1) {
     teletype(byte);
-    return;
-  }
-  while (::write(1, &byte, 1) < 0 && errno == EINTR) {
+  } else {
+    standard_output().append(static_cast<char>(byte));
   }
 }
 
@@ -91,6 +92,7 @@ void write_stdout_byte(uint8_t byte) { posix::write_to_standard_output(byte); }
 void console_out_byte(uint8_t byte) { posix::write_to_standard_output(byte); }
 
 int16_t read_stdin_byte() {
+  posix::flush_output();
   for (;;) {
     uint8_t byte = 0;
     const ssize_t length = ::read(0, &byte, 1);

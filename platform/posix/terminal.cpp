@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/posix/cp437_glyphs.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/restore_sequence.h"
 
 namespace posix {
@@ -38,27 +38,9 @@ struct Terminal {
   int region_top = -1;
   int region_bottom = -1;
   int cursor_visible = -1;
-  std::string pending;
+  OutputBuffer pending{-1};  // drawing not yet sent to the screen
 };
 Terminal terminal;
-
-// Sends all of `data`, or gives up when the terminal is gone.
-void write_all(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written > 0) {
-      data += written;
-      length -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd wait_for_room = {fd, POLLOUT, 0};
-      if (::poll(&wait_for_room, 1, 1000) <= 0) return;
-    } else {
-      return;
-    }
-  }
-}
 
 // UTF-8 unless the locale names another character set.
 bool locale_is_utf8() {
@@ -101,6 +83,8 @@ void send_restore_sequence(bool interrupted) {
 
 void on_end_signal(int signal_number) {
   const int saved_errno = errno;
+  standard_output().send_from_signal_handler();
+  terminal.pending.send_from_signal_handler();
   send_restore_sequence(true);
   put_back_modes();
   // End the way the signal would have ended the process.
@@ -127,7 +111,7 @@ void install_end_signal_handlers() {
 
 void append(std::string_view bytes) {
   if (terminal.screen < 0) return;
-  terminal.pending.append(bytes);
+  terminal.pending.append(bytes.data(), bytes.size());
   terminal.changes.drawn = true;
 }
 
@@ -142,6 +126,7 @@ void open_terminal() {
     terminal.screen = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   if (::isatty(0)) terminal.keyboard = 0;
+  terminal.pending.set_fd(terminal.screen);
   if (terminal.screen >= 0) {
     struct winsize size {};
     if (::ioctl(terminal.screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
@@ -174,16 +159,15 @@ void restore_terminal_and_exit(uint8_t code) {
     ::sigaddset(&end_signals, signal_number);
   }
   ::sigprocmask(SIG_BLOCK, &end_signals, nullptr);
-  flush_terminal();
+  flush_output();
   send_restore_sequence(false);
   put_back_modes();
   ::_exit(code);
 }
 
-void flush_terminal() {
-  if (terminal.screen < 0 || terminal.pending.empty()) return;
-  write_all(terminal.screen, terminal.pending.data(), terminal.pending.size());
-  terminal.pending.clear();
+void flush_output() {
+  terminal.pending.send();
+  standard_output().send();
 }
 
 namespace vt {
