@@ -115,42 +115,35 @@ bool may_end_run(const uint8_t* at, const RunEnd& end) {
   return ((below_20h | zero) & kTopBits) != 0;
 }
 
-// How long an item that is not kept may grow, and the error beyond that:
-// the limits that making its text would meet.
+// How long an item may grow, and the error past that: up to the item length
+// limit the text space decides, and a byte past it is an illegal function
+// call. Nothing is made while an item is read, so the room found at its
+// start holds for all of it.
 struct ItemLimit {
   uint16_t length;
   uint16_t error;
 };
 
-ItemLimit limit_for_dropped_items() {
-  // Up to the item length limit the text space decides; a byte past it is
-  // an illegal function call.
+ItemLimit item_limit() {
   const uint16_t room = room_for_text();
   if (room < kMaxItemLength) return {room, error::kOutOfStringSpace};
   return {kMaxItemLength, error::kIllegalFunctionCall};
 }
 
-// Collects an item's bytes in a text, or for an item that is not kept only
-// counts them against its limit.
+// Collects an item's bytes in a text, or for items that are not kept only
+// counts them; both meet the same limit.
 class ItemGatherer {
  public:
-  ItemGatherer() = default;
-  explicit ItemGatherer(const ItemLimit& limit) : keep_(false), limit_(limit) {}
+  explicit ItemGatherer(bool keep) : keep_(keep), limit_(item_limit()) {}
+
+  void gather(const uint8_t* bytes, uint16_t count) {
+    if (count > limit_.length - length_) raise_run_time_error(limit_.error);
+    length_ += count;
+    if (keep_) item_.append(bytes, count);
+  }
 
   // For items that are not kept: the next one is counted afresh.
   void next_item() { length_ = 0; }
-
-  void gather(const uint8_t* bytes, uint16_t count) {
-    if (!keep_) {
-      if (count > limit_.length - length_) raise_run_time_error(limit_.error);
-      length_ += count;
-      return;
-    }
-    const uint16_t room = kMaxItemLength - item_.length();
-    const uint16_t taken = count < room ? count : room;
-    item_.append(bytes, taken);
-    if (taken < count) raise_run_time_error(error::kIllegalFunctionCall);
-  }
 
   // Quoted items keep their bytes as they stand.
   Temporary quoted() { return static_cast<Temporary&&>(item_); }
@@ -179,10 +172,10 @@ class ItemGatherer {
   }
 
  private:
-  bool keep_ = true;
+  bool keep_;
+  ItemLimit limit_;
+  uint16_t length_ = 0;  // bytes gathered so far
   Temporary item_;
-  ItemLimit limit_{};
-  uint16_t length_ = 0;  // bytes counted so far
 };
 
 // Gathers bytes up to the first one that ends the run, across refills of
@@ -219,55 +212,43 @@ void finish_line_end(InputFile& file) {
   if (next_byte(file) == kLineFeed) ++file.next;
 }
 
-// After the opening quote: bytes up to the closing quote, then what may
-// follow it before the next item.
-void read_quoted_item(InputFile& file, ItemGatherer& item) {
-  int16_t byte;
-  do {
-    byte = gather_run(file, item, kQuotedRunEnd);
-  } while (byte == 0);   // NUL bytes are dropped
-  if (byte < 0) return;  // the file ended inside the quotes
+// Reads the next item into `item`; true when it was a quoted one. Both kinds
+// share one loop of runs, which for a quoted item end at its closing quote
+// and for a plain one at a comma or a line end.
+[[gnu::always_inline]] inline bool read_one_item(InputFile& file,
+                                                 ItemGatherer& item) {
   skip_spaces(file);
-  if (next_byte(file) == kComma) {
-    ++file.next;
-  } else if (next_byte(file) == kCarriageReturn) {
-    ++file.next;
-    finish_line_end(file);
-  }
-  // Any other byte begins the next item.
-}
-
-void read_plain_item(InputFile& file, ItemGatherer& item) {
+  const int16_t first = peek_byte(file);
+  if (first < 0) raise_run_time_error(error::kInputPastEndOfFile);
+  const bool quoted = first == kQuote;
+  if (quoted) ++file.next;
+  const RunEnd& end = quoted ? kQuotedRunEnd : kPlainRunEnd;
   for (;;) {
-    const int16_t byte = gather_run(file, item, kPlainRunEnd);
-    if (byte < 0 || byte == kComma) return;
+    const int16_t byte = gather_run(file, item, end);
+    if (byte == 0) continue;  // NUL bytes are dropped
+    if (byte < 0 || byte == kComma) return quoted;
     if (byte == kCarriageReturn) {
       finish_line_end(file);
-      return;
+      return quoted;
     }
     if (byte == kLineFeed) {
       // Line feeds on their own end nothing; nor does a carriage return
       // that comes right after them.
       while (next_byte(file) == kLineFeed) ++file.next;
       if (next_byte(file) == kCarriageReturn) ++file.next;
+      continue;
     }
-    // A NUL byte is dropped.
+    // The closing quote: spaces may follow it before a comma or a line end,
+    // and any other byte begins the next item.
+    skip_spaces(file);
+    if (next_byte(file) == kComma) {
+      ++file.next;
+    } else if (next_byte(file) == kCarriageReturn) {
+      ++file.next;
+      finish_line_end(file);
+    }
+    return quoted;
   }
-}
-
-// Reads the next item into `item`; true when it was a quoted one.
-[[gnu::always_inline]] inline bool read_one_item(InputFile& file,
-                                                 ItemGatherer& item) {
-  skip_spaces(file);
-  const int16_t first = peek_byte(file);
-  if (first < 0) raise_run_time_error(error::kInputPastEndOfFile);
-  if (first == kQuote) {
-    ++file.next;
-    read_quoted_item(file, item);
-    return true;
-  }
-  read_plain_item(file, item);
-  return false;
 }
 
 // Reads the next item into `item`, or with `to_end` every item left (each
@@ -332,7 +313,7 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] Temporary read_item(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  ItemGatherer item;
+  ItemGatherer item(true);
   return read_items(file, item, false) ? item.quoted() : item.plain();
 }
 
@@ -340,9 +321,8 @@ void close_slot(InputFile& file, bool report_failure) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
   if (peek_byte(file) < 0) return;
-  // Nothing is made meanwhile, so every item meets the same limit.
-  ItemGatherer item(limit_for_dropped_items());
-  read_items(file, item, true);
+  ItemGatherer items(false);  // nothing is made, so the limit stays
+  read_items(file, items, true);
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {
