@@ -180,6 +180,8 @@ class ItemGatherer {
 
 // Gathers bytes up to the first one that ends the run, across refills of
 // the buffer. Returns that byte, taken, or -1 when the end is met first.
+// This and read_one_item are inlined into the loop of read_items: a call for
+// every item would cost a fifth of the time of reading a large file.
 [[gnu::always_inline]] inline int16_t gather_run(InputFile& file,
                                                  ItemGatherer& item,
                                                  const RunEnd& end) {
