@@ -18,9 +18,12 @@ import statistics
 import subprocess
 import sys
 
-ROUNDS = 3
-START_UP_RUNS = 500
-SCAN_RUNS = 10
+# Each round runs every command in turn, in alternating order; the figure is
+# the median over the rounds of each round's ratio, so that a burst of load
+# on the shared machine spoils one round rather than the whole figure.
+ROUNDS = 5
+START_UP_RUNS = 300
+SCAN_RUNS = 6
 MEGABYTE = 1 << 20
 
 # The example caller file (level 100 in item 12), then lines of two items
@@ -74,11 +77,14 @@ def rounds_of(commands, directory, runs, warmup, json_stem):
     return per_round
 
 
-def ratio_line(per_round, label, reference):
+def ratio_line(per_round, label, reference, goal=None):
     ratios = sorted(r[label] / r[reference] for r in per_round)
-    return "%-30s %-26s %6.2fx   (rounds %s)" % (
+    line = "%-30s %-26s %6.2fx   (rounds %s)" % (
         label, "vs " + reference, statistics.median(ratios),
         " ".join("%.2f" % x for x in ratios))
+    if goal is not None:
+        line += "  goal at most %.2fx" % goal
+    return line
 
 
 def time_line(per_round, label):
@@ -123,7 +129,7 @@ def main():
         print(time_line(start_up, label))
     for label in labels:
         print(ratio_line(start_up, label, "/bin/true"))
-        print(ratio_line(start_up, label, "static empty C program"))
+        print(ratio_line(start_up, label, "static empty C program", 1.2))
 
     awk = shutil.which("awk")
     awk_name = os.path.basename(os.path.realpath(awk))
@@ -141,7 +147,8 @@ def main():
         print(time_line(scanning, label))
     for label in labels:
         for reference, _ in references:
-            print(ratio_line(scanning, label, reference))
+            goal = None if reference == "wc -l" else 0.5
+            print(ratio_line(scanning, label, reference, goal))
     shutil.rmtree(scan)
 
     print()

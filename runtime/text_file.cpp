@@ -89,11 +89,14 @@ int16_t peek_byte(InputFile& file) {
 struct RunEnd {
   uint32_t control_bytes;
   uint8_t other;
+  uint32_t other_in_every_byte;  // for testing four bytes at once
 };
 constexpr uint32_t bit(uint8_t byte) { return uint32_t{1} << byte; }
+constexpr uint32_t kOnes = 0x01010101;
 constexpr RunEnd kPlainRunEnd{
-    bit(0) | bit(kLineFeed) | bit(kCarriageReturn) | bit(kCtrlZ), kComma};
-constexpr RunEnd kQuotedRunEnd{bit(0) | bit(kCtrlZ), kQuote};
+    bit(0) | bit(kLineFeed) | bit(kCarriageReturn) | bit(kCtrlZ), kComma,
+    kOnes* kComma};
+constexpr RunEnd kQuotedRunEnd{bit(0) | bit(kCtrlZ), kQuote, kOnes* kQuote};
 
 bool ends_run(uint8_t byte, const RunEnd& end) {
   if (byte > end.other) return false;  // letters and digits, tested first
@@ -105,11 +108,10 @@ bool ends_run(uint8_t byte, const RunEnd& end) {
 // (b - k) & ~b has its top bit set when b is below k, and a borrow from a
 // lower byte can only come from a byte that is below k itself.
 bool may_end_run(const uint8_t* at, const RunEnd& end) {
-  constexpr uint32_t kOnes = 0x01010101;
   constexpr uint32_t kTopBits = 0x80808080;
   uint32_t word;
   __builtin_memcpy(&word, at, sizeof word);
-  const uint32_t other = word ^ (kOnes * end.other);  // zero where it is
+  const uint32_t other = word ^ end.other_in_every_byte;  // zero where it is
   const uint32_t below_20h = (word - kOnes * 0x20) & ~word;
   const uint32_t zero = (other - kOnes) & ~other;
   return ((below_20h | zero) & kTopBits) != 0;

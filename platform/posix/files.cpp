@@ -118,31 +118,37 @@ class Directory {
 constexpr size_t kReadAheadSize = 64 * 1024;
 constexpr int kReadAheadSlots = 4;
 
+// All zero at the start, so that no page of them is touched before a file
+// is read.
 struct ReadAhead {
-  int fd = -1;  // -1: the slot is free
-  size_t valid = 0;
-  size_t position = 0;
+  bool in_use;
+  int fd;
+  size_t valid;
+  size_t position;
   uint8_t bytes[kReadAheadSize];
 };
-ReadAhead read_ahead[kReadAheadSlots];
+constinit ReadAhead read_ahead[kReadAheadSlots]{};
 
 ReadAhead* read_ahead_of(int fd) {
   for (ReadAhead& slot : read_ahead) {
-    if (slot.fd == fd) return &slot;
+    if (slot.in_use && slot.fd == fd) return &slot;
   }
   return nullptr;
 }
 
 void start_read_ahead(int fd) {
-  if (ReadAhead* slot = read_ahead_of(-1)) {
-    slot->fd = fd;
-    slot->valid = 0;
-    slot->position = 0;
+  for (ReadAhead& slot : read_ahead) {
+    if (slot.in_use) continue;
+    slot.in_use = true;
+    slot.fd = fd;
+    slot.valid = 0;
+    slot.position = 0;
+    return;
   }
 }
 
 void end_read_ahead(int fd) {
-  if (ReadAhead* slot = read_ahead_of(fd)) slot->fd = -1;
+  if (ReadAhead* slot = read_ahead_of(fd)) slot->in_use = false;
 }
 
 // One read from Linux, repeated when a signal interrupts it.

@@ -8,10 +8,11 @@
 
 namespace posix {
 
-OutputBuffer& standard_output() {
-  static OutputBuffer buffer(1);
-  return buffer;
-}
+namespace {
+constinit OutputBuffer standard_output_buffer(1);
+}  // namespace
+
+OutputBuffer& standard_output() { return standard_output_buffer; }
 
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {

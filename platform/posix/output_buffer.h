@@ -41,7 +41,7 @@ class OutputBuffer {
   int fd_;
   volatile size_t length_ = 0;
   volatile bool sending_ = false;
-  char bytes_[kSize];
+  char bytes_[kSize] = {};
 };
 
 // Standard output's bytes when it is not the terminal drawn on.
