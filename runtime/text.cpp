@@ -160,7 +160,9 @@ uint16_t TextRef::length() const {
 
 // ---- Temporary ----
 
-void Temporary::release() { free_owner(owner_); }
+Temporary::~Temporary() {
+  if (owner_ != kEmpty) free_owner(owner_);
+}
 
 Temporary Temporary::make(uint16_t length) {
   if (length == 0) return Temporary();

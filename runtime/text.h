@@ -67,9 +67,7 @@ class [[nodiscard]] Temporary {
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   Temporary& operator=(Temporary&&) = delete;
-  ~Temporary() {
-    if (owner_ != kEmpty) release();
-  }
+  ~Temporary();
 
   // Makes a new temporary of `length` bytes (their content unset).
   // Raises "String formula too complex" for the 21st temporary and "Out of
@@ -95,7 +93,6 @@ class [[nodiscard]] Temporary {
   static constexpr uint8_t kEmpty = 0xFF;
   explicit Temporary(uint8_t owner) : owner_(owner) {}
   uint8_t take();
-  void release();
 
   uint8_t owner_ = kEmpty;
 };
