@@ -25,7 +25,6 @@ class OutputBuffer {
     publish(length_ + 1);
   }
   void append(const char* data, size_t length);
-  bool empty() const { return length_ == 0; }
 
   // Sends every byte waiting.
   void send();
