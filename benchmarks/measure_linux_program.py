@@ -21,9 +21,9 @@ import sys
 # Each round runs every command in turn, in alternating order; the figure is
 # the median over the rounds of each round's ratio, so that a burst of load
 # on the shared machine spoils one round rather than the whole figure.
-ROUNDS = 5
+ROUNDS = 7
 START_UP_RUNS = 300
-SCAN_RUNS = 6
+SCAN_RUNS = 5
 MEGABYTE = 1 << 20
 
 # The example caller file (level 100 in item 12), then lines of two items
