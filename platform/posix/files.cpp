@@ -223,7 +223,8 @@ DosStatus open_for_reading(const char* path, uint16_t& handle) {
     ::close(fd);
     return failed(sharing_violation());
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags that F_SETFL changes, only O_NONBLOCK was given.
+  ::fcntl(fd, F_SETFL, 0);
   handle = static_cast<uint16_t>(fd);
   start_read_ahead(fd);
   return DosStatus{};

@@ -37,6 +37,14 @@ void write_to_standard_output(uint8_t byte) {
   }
 }
 
+// Whether standard input and output are the terminal was found at the start;
+// asking again would cost a system call each, a good part of a whole run.
+bool is_terminal(uint16_t handle) {
+  if (handle == 0) return keyboard_fd() == 0;
+  if (handle == 1) return screen_fd() == 1;
+  return ::isatty(handle);
+}
+
 }  // namespace
 
 void set_command_tail_area(const CommandTailArea& area) { tail_area = area; }
@@ -75,7 +83,7 @@ CodePlace code_place(const void* return_address) {
 bool device_information(uint16_t handle, uint16_t& info) {
   struct stat found;
   if (::fstat(handle, &found) != 0) return false;
-  if (::isatty(handle)) {
+  if (posix::is_terminal(handle)) {
     info = posix::kConsoleDevice;
   } else if (S_ISCHR(found.st_mode)) {
     const bool null_device =
