@@ -93,10 +93,12 @@ struct RunEnd {
 };
 constexpr uint32_t bit(uint8_t byte) { return uint32_t{1} << byte; }
 constexpr uint32_t kOnes = 0x01010101;
+constexpr uint32_t in_every_byte(uint8_t byte) { return kOnes * byte; }
 constexpr RunEnd kPlainRunEnd{
     bit(0) | bit(kLineFeed) | bit(kCarriageReturn) | bit(kCtrlZ), kComma,
-    kOnes* kComma};
-constexpr RunEnd kQuotedRunEnd{bit(0) | bit(kCtrlZ), kQuote, kOnes* kQuote};
+    in_every_byte(kComma)};
+constexpr RunEnd kQuotedRunEnd{bit(0) | bit(kCtrlZ), kQuote,
+                               in_every_byte(kQuote)};
 
 bool ends_run(uint8_t byte, const RunEnd& end) {
   if (byte > end.other) return false;  // letters and digits, tested first
@@ -108,11 +110,11 @@ bool ends_run(uint8_t byte, const RunEnd& end) {
 // (b - k) & ~b has its top bit set when b is below k, and a borrow from a
 // lower byte can only come from a byte that is below k itself.
 bool may_end_run(const uint8_t* at, const RunEnd& end) {
-  constexpr uint32_t kTopBits = 0x80808080;
+  constexpr uint32_t kTopBits = in_every_byte(0x80);
   uint32_t word;
   __builtin_memcpy(&word, at, sizeof word);
   const uint32_t other = word ^ end.other_in_every_byte;  // zero where it is
-  const uint32_t below_20h = (word - kOnes * 0x20) & ~word;
+  const uint32_t below_20h = (word - in_every_byte(0x20)) & ~word;
   const uint32_t zero = (other - kOnes) & ~other;
   return ((below_20h | zero) & kTopBits) != 0;
 }
