@@ -51,8 +51,9 @@ InputFile& open_file_or_raise(int16_t number) {
 }
 
 // Refills the buffer by one read once every byte of it has been taken.
-// False when the end of the file is met.
-[[gnu::noinline]] bool refill(InputFile& file) {
+// False when the end of the file is met. Marked cold: once in 512 bytes, so
+// the compiler lays the reading of items out around it.
+[[gnu::noinline, gnu::cold]] bool refill(InputFile& file) {
   if (!file.more_data) return false;
   uint16_t got = 0;
   const pc::DosStatus status =
