@@ -1,6 +1,7 @@
 // How reading USERINFO.DAT grows with the file: one pass, time linear in its
 // size, and the fixed text space never fills however many items follow the
-// twentieth. Run: build/host/benchmarks/moltvane_benchmarks
+// twentieth. Built by the benchmarks preset and run by
+// benchmarks/run_benchmarks.sh: build/benchmarks/benchmarks/moltvane_benchmarks
 #include <benchmark/benchmark.h>
 
 #include <string>

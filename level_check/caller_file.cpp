@@ -23,13 +23,14 @@ void load_caller_items() {
   open_caller_file();
   while (runtime::at_end(kCallerFileNumber) == 0) {
     ++variables.item_count;
-    runtime::Temporary item = runtime::read_item(kCallerFileNumber);
-    // Only slot 12 matters; later items have no slot and are dropped, but
-    // they are still read so that a bad end of file is reported all the
-    // same.
     if (variables.item_count < kCallerItemSlots) {
       variables.CallerItems[variables.item_count] =
-          static_cast<runtime::Temporary&&>(item);
+          runtime::read_item(kCallerFileNumber);
+    } else {
+      // The items from here on have no slot. They are still read to the
+      // end of the file by the same rules, so that a bad end of the file is
+      // reported all the same, but no text is made of them.
+      runtime::skip_items(kCallerFileNumber);
     }
   }
   runtime::close_file(kCallerFileNumber);

@@ -180,42 +180,42 @@ uint16_t Temporary::length() const {
   return owner_ == kEmpty ? 0 : space.owners[owner_].length;
 }
 
-void Temporary::append(uint8_t byte) {
+void Temporary::append(const uint8_t* bytes, uint16_t count) {
+  if (count == 0) return;
   if (owner_ == kEmpty) owner_ = new_temporary_owner();
   Descriptor& d = space.owners[owner_];
-  if (d.length >= kMaxTextLength) {
+  if (count > kMaxTextLength - d.length) {
     raise_run_time_error(error::kOutOfStringSpace);
   }
+  const uint16_t kept = d.length;
+  const uint16_t length = kept + count;
   if (!has_block(d)) {
-    allocate(owner_, 1);
-    bytes()[0] = byte;
-    return;
-  }
-  const bool newest = d.offset + capacity_of(d) == space.top;
-  if (d.length < capacity_of(d)) {
+    allocate(owner_, length);
+  } else if (length <= capacity_of(d)) {
     // Room left in the block after a truncation.
-  } else if (newest) {
-    if (!fits(1)) {
+  } else if (d.offset + capacity_of(d) == space.top) {
+    // The newest block grows at the top.
+    const uint16_t more = length - capacity_of(d);
+    if (!fits(more)) {
       compact();  // keeps the block the newest
-      if (!fits(1)) raise_run_time_error(error::kOutOfStringSpace);
+      if (!fits(more)) raise_run_time_error(error::kOutOfStringSpace);
     }
-    space.top += 1;
-    write_word(block_start(d) + 2, d.length + 1);
+    space.top += more;
+    write_word(block_start(d) + 2, length);
   } else {
     // Move the text to the top, where it can grow.
-    const uint16_t length = d.length;
-    make_room(kHeaderSize + length + 1);
+    make_room(kHeaderSize + length);
     const uint16_t old_start = block_start(d);
     write_word(space.top, owner_);
-    write_word(space.top + 2, length + 1);
+    write_word(space.top + 2, length);
     copy_bytes(space.bytes + space.top + kHeaderSize, space.bytes + d.offset,
-               length);
+               kept);
     write_word(old_start, kFreeBlock);
     d.offset = space.top + kHeaderSize;
-    space.top = d.offset + length + 1;
+    space.top = d.offset + length;
   }
-  space.bytes[d.offset + d.length] = byte;
-  d.length += 1;
+  copy_bytes(space.bytes + d.offset + kept, bytes, count);
+  d.length = length;
 }
 
 void Temporary::truncate(uint16_t length) {
@@ -303,6 +303,14 @@ bool equal(TextRef a, TextRef b) {
   Temporary result(static_cast<Temporary&&>(text));
   result.truncate(static_cast<uint16_t>(count));
   return result;
+}
+
+uint16_t room_for_text() {
+  constexpr uint16_t kLongestBlock = kHeaderSize + kMaxTextLength;
+  if (!fits(kLongestBlock)) compact();
+  if (fits(kLongestBlock)) return kMaxTextLength;
+  const uint16_t free = kTextSpaceSize - space.top;
+  return free > kHeaderSize ? free - kHeaderSize : 0;
 }
 
 void reset_text_space() {

@@ -79,8 +79,10 @@ class [[nodiscard]] Temporary {
   uint8_t* bytes();
   uint16_t length() const;
 
-  // Appends one byte, growing the text in place (it is the newest text).
-  void append(uint8_t byte);
+  // Appends `count` bytes (from outside the text space), growing the text
+  // in place when it is the newest text. Raises "Out of string space" when
+  // the space cannot hold the longer text even after compaction.
+  void append(const uint8_t* bytes, uint16_t count);
   // Drops all bytes from `length` on.
   void truncate(uint16_t length);
 
@@ -125,6 +127,11 @@ bool equal(TextRef a, TextRef b);
 // "Illegal function call".
 Temporary left(const TextVariable& text, int16_t count);
 Temporary left(Temporary&& text, int16_t count);
+
+// The length of the longest text that could be made now, up to
+// kMaxTextLength; a longer one would be "Out of string space". Compacts the
+// space when that is needed to tell.
+uint16_t room_for_text();
 
 // Starts the run with an empty text space. Variables must be reset by their
 // owners at the same time.

@@ -22,6 +22,12 @@ int16_t at_end(int16_t number);
 // The next item of file `number`.
 Temporary read_item(int16_t number);
 
+// Reads every item left in file `number` as a loop of read_item while
+// at_end answers 0 would, and drops them: the same bytes are taken and the
+// same errors raised ("Out of string space" too, for an item that would not
+// have fitted into the text space), but no text is made.
+void skip_items(int16_t number);
+
 // Closes file `number`; a number that is not open is passed over.
 void close_file(int16_t number);
 

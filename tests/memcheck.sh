@@ -2,7 +2,9 @@
 # Runs every test program under valgrind's memcheck, and with them the Linux
 # program as the processes the program tests start: any memory error, any
 # use of an uninitialised byte, fails. Builds nothing: run it after the host
-# preset's build. The program tests run in shards side by side.
+# preset's build. The program tests run in shards side by side, on the
+# program linked with the shared C library (valgrind cannot follow the static
+# C library's own start-up).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v valgrind >/dev/null 2>&1; then
@@ -30,6 +32,7 @@ start port_tests "${memcheck[@]}" "$tests/posix/posix_port_tests"
 for ((shard = 0; shard < shards; ++shard)); do
   start "program_tests_$((shard + 1))_of_$shards" \
     env GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    MOLTVANE_PROGRAM="$PWD/build/host/tests/moltvane_for_memcheck" \
     "${memcheck[@]}" "$tests/posix/posix_program_tests"
 done
 

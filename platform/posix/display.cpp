@@ -101,8 +101,8 @@ void draw_scroll(int top, int left, int bottom, int right, int lines,
 
 void redraw_after_stop();
 
-// After every service: a visible cursor stands at the display's cursor, and
-// the output goes out.
+// After every service: a visible cursor stands at the display's cursor. The
+// drawing goes out when the program next waits or ends (flush_output).
 void finish_drawing() {
   if (!drawing()) return;
   redraw_after_stop();
@@ -110,7 +110,6 @@ void finish_drawing() {
   const int column = std::min(display.cursor_column, terminal_columns() - 1);
   vt::set_resting_cursor(row, column);
   if (!display.cursor_hidden) vt::move_to(row, column);
-  flush_terminal();
 }
 
 void resize(int rows, int columns) {

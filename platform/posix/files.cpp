@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,52 @@ class Directory {
   int fd_ = AT_FDCWD;
 };
 
+// Files are read from Linux in large blocks and handed to the runtime in the
+// small ones it asks for, so that reading costs few system calls.
+constexpr size_t kReadAheadSize = 64 * 1024;
+constexpr int kReadAheadSlots = 4;
+
+// All zero at the start, so that no page of them is touched before a file
+// is read.
+struct ReadAhead {
+  bool in_use;
+  int fd;
+  size_t valid;
+  size_t position;
+  uint8_t bytes[kReadAheadSize];
+};
+constinit ReadAhead read_ahead[kReadAheadSlots]{};
+
+ReadAhead* read_ahead_of(int fd) {
+  for (ReadAhead& slot : read_ahead) {
+    if (slot.in_use && slot.fd == fd) return &slot;
+  }
+  return nullptr;
+}
+
+void start_read_ahead(int fd) {
+  for (ReadAhead& slot : read_ahead) {
+    if (slot.in_use) continue;
+    slot.in_use = true;
+    slot.fd = fd;
+    slot.valid = 0;
+    slot.position = 0;
+    return;
+  }
+}
+
+void end_read_ahead(int fd) {
+  if (ReadAhead* slot = read_ahead_of(fd)) slot->in_use = false;
+}
+
+// One read from Linux, repeated when a signal interrupts it.
+ssize_t read_once(int fd, uint8_t* buffer, size_t count) {
+  for (;;) {
+    const ssize_t length = ::read(fd, buffer, count);
+    if (length >= 0 || errno != EINTR) return length;
+  }
+}
+
 // Whether another process holds a lock on the file that forbids reading.
 bool write_locked_by_another_process(int fd) {
   struct flock probe {};
@@ -176,25 +223,39 @@ DosStatus open_for_reading(const char* path, uint16_t& handle) {
     ::close(fd);
     return failed(sharing_violation());
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags that F_SETFL changes, only O_NONBLOCK was given.
+  ::fcntl(fd, F_SETFL, 0);
   handle = static_cast<uint16_t>(fd);
+  start_read_ahead(fd);
   return DosStatus{};
 }
 
 DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
                uint16_t& got) {
+  using namespace posix;
   got = 0;
-  for (;;) {
-    const ssize_t length = ::read(handle, buffer, count);
-    if (length >= 0) {
-      got = static_cast<uint16_t>(length);
-      return DosStatus{};
-    }
-    if (errno != EINTR) return posix::failed_with_errno(posix::FileStep::Read);
+  ReadAhead* ahead = read_ahead_of(handle);
+  if (ahead == nullptr) {
+    const ssize_t length = read_once(handle, buffer, count);
+    if (length < 0) return failed_with_errno(FileStep::Read);
+    got = static_cast<uint16_t>(length);
+    return DosStatus{};
   }
+  if (ahead->position == ahead->valid) {
+    const ssize_t length = read_once(handle, ahead->bytes, kReadAheadSize);
+    if (length < 0) return failed_with_errno(FileStep::Read);
+    ahead->valid = static_cast<size_t>(length);
+    ahead->position = 0;
+  }
+  const size_t left = ahead->valid - ahead->position;
+  got = static_cast<uint16_t>(left < count ? left : count);
+  ::memcpy(buffer, ahead->bytes + ahead->position, got);
+  ahead->position += got;
+  return DosStatus{};
 }
 
 DosStatus close(uint16_t handle) {
+  posix::end_read_ahead(handle);
   // On Linux the descriptor is released even when close reports EINTR.
   if (::close(handle) == 0 || errno == EINTR) return DosStatus{};
   return posix::failed_with_errno(posix::FileStep::Close);

@@ -82,6 +82,7 @@ namespace pc {
 
 bool key_waiting(bool) {
   posix::redraw_if_taken_again();
+  posix::flush_output();
   if (posix::decode_waiting_key()) return true;
   posix::gather(posix::kPollMilliseconds);
   return posix::decode_waiting_key();
@@ -95,6 +96,7 @@ Keystroke read_key(bool enhanced) {
 }
 
 void flush_and_wait_key() {
+  posix::flush_output();
   const int fd = posix::keyboard_fd();
   if (fd < 0) {
     read_stdin_byte();  // DOS reads the key from standard input

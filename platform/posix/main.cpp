@@ -1,6 +1,7 @@
 // The Linux program: the command tail from the arguments, the terminal, then
 // the run.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,10 +12,13 @@
 namespace {
 
 // Handles 0 to 2 always name something, so that no file opened later takes
-// one of their numbers; a missing one is the null device.
+// one of their numbers; a missing one is the null device. One question for
+// all three: poll marks a descriptor that is not open with POLLNVAL.
 void fill_missing_standard_handles() {
+  struct pollfd handles[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (::poll(handles, 3, 0) < 0) return;
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    if ((handles[fd].revents & POLLNVAL) == 0) continue;
     const int null_device = ::open("/dev/null", O_RDWR);
     if (null_device >= 0 && null_device != fd) {
       ::dup2(null_device, fd);

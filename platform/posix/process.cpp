@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "platform/posix/command_tail_area.h"
 #include "platform/posix/display.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/terminal.h"
 
 // The start of the program's image in memory, set by the linker.
@@ -25,14 +26,22 @@ CommandTailArea tail_area = command_tail_area(0, nullptr);
 bool break_checking_on = false;
 
 // Handle 1 as DOS's console device would take a byte: onto the screen when
-// standard output is the terminal drawn on, else into whatever it is.
+// standard output is the terminal drawn on, else into whatever it is. Both
+// go out in few writes (flush_output).
 void write_to_standard_output(uint8_t byte) {
   if (screen_fd() == 1) {
     teletype(byte);
-    return;
+  } else {
+    standard_output().append(static_cast<char>(byte));
   }
-  while (::write(1, &byte, 1) < 0 && errno == EINTR) {
-  }
+}
+
+// Whether standard input and output are the terminal was found at the start;
+// asking again would cost a system call each, a good part of a whole run.
+bool is_terminal(uint16_t handle) {
+  if (handle == 0) return keyboard_fd() == 0;
+  if (handle == 1) return screen_fd() == 1;
+  return ::isatty(handle);
 }
 
 }  // namespace
@@ -73,7 +82,7 @@ CodePlace code_place(const void* return_address) {
 bool device_information(uint16_t handle, uint16_t& info) {
   struct stat found;
   if (::fstat(handle, &found) != 0) return false;
-  if (::isatty(handle)) {
+  if (posix::is_terminal(handle)) {
     info = pc::device_info::kConsoleWord;
   } else if (S_ISCHR(found.st_mode)) {
     const bool null_device =
@@ -98,6 +107,7 @@ DosStatus console_out_byte(uint8_t byte) {
 }
 
 int16_t read_stdin_byte() {
+  posix::flush_output();
   for (;;) {
     uint8_t byte = 0;
     const ssize_t length = ::read(0, &byte, 1);

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/posix/cp437_glyphs.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/restore_sequence.h"
 
 namespace posix {
@@ -47,7 +47,7 @@ struct Terminal {
   int region_top = -1;
   int region_bottom = -1;
   int cursor_visible = -1;
-  std::string pending;
+  OutputBuffer pending{-1};  // drawing not yet sent to the screen
 };
 Terminal terminal;
 // Set when the terminal was taken again after a stop; the display is then
@@ -72,24 +72,6 @@ sigset_t handled_signals() {
   ::sigaddset(&set, SIGTSTP);
   ::sigaddset(&set, SIGCONT);
   return set;
-}
-
-// Sends all of `data`, or gives up when the terminal is gone.
-void write_all(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written > 0) {
-      data += written;
-      length -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd wait_for_room = {fd, POLLOUT, 0};
-      if (::poll(&wait_for_room, 1, 1000) <= 0) return;
-    } else {
-      return;
-    }
-  }
 }
 
 // UTF-8 unless the locale names another character set.
@@ -150,6 +132,8 @@ void take_terminal_again() {
 
 void on_end_signal(int signal_number) {
   const int saved_errno = errno;
+  standard_output().send_from_signal_handler();
+  terminal.pending.send_from_signal_handler();
   send_restore_sequence(true);
   put_back_modes();
   // End the way the signal would have ended the process: blocked while this
@@ -212,7 +196,7 @@ void install_signal_handlers() {
 
 void append(std::string_view bytes) {
   if (terminal.screen < 0) return;
-  terminal.pending.append(bytes);
+  terminal.pending.append(bytes.data(), bytes.size());
   terminal.changes.drawn = true;
 }
 
@@ -227,6 +211,7 @@ void open_terminal() {
     terminal.screen = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   if (::isatty(0)) terminal.keyboard = 0;
+  terminal.pending.set_fd(terminal.screen);
   if (terminal.screen >= 0) {
     struct winsize size {};
     if (::ioctl(terminal.screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
@@ -272,16 +257,15 @@ void forget_terminal_state() {
 void restore_terminal_and_exit(uint8_t code) {
   const sigset_t signals = handled_signals();
   ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-  flush_terminal();
+  flush_output();
   send_restore_sequence(false);
   put_back_modes();
   ::_exit(code);
 }
 
-void flush_terminal() {
-  if (terminal.screen < 0 || terminal.pending.empty()) return;
-  write_all(terminal.screen, terminal.pending.data(), terminal.pending.size());
-  terminal.pending.clear();
+void flush_output() {
+  terminal.pending.send();
+  standard_output().send();
 }
 
 namespace vt {

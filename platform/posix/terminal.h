@@ -42,7 +42,7 @@ bool terminal_uses_utf8();
 // its resting place) and ends the process with `code`.
 [[noreturn]] void restore_terminal_and_exit(uint8_t code);
 
-// Drawing. Each call appends to an output buffer that `flush_terminal`
+// Drawing. Each call appends to an output buffer that `flush_output`
 // sends; the terminal's cursor, colours and scrolling region are tracked so
 // that only changes are sent.
 namespace vt {
@@ -65,6 +65,10 @@ void set_resting_cursor(int row, int column);
 
 }  // namespace vt
 
-void flush_terminal();
+// Sends what the program wrote and has not sent yet: the drawing on the
+// screen, then standard output's bytes. Called before every wait for a key
+// or for standard input and at every end of the run (signal ends too), so
+// that nothing waits unseen while the program waits.
+void flush_output();
 
 }  // namespace posix

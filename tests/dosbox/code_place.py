@@ -68,14 +68,17 @@ class CodeMap:
         return (offset + rel) & 0xFFFF
 
     def check(self, offset, service):
-        """None when `offset` is right after a call of `service` made from
-        level_check code, else what is wrong."""
+        """None when `offset` is right after a call of `service` (a name, or
+        a tuple of names any of which may be the one) made from level_check
+        code, else what is wrong."""
         caller = self.function_at(offset - 1)
         if caller is None or not caller.startswith("level_check::"):
             return "place %04X is in %s, not in the level check" % (
                 offset, caller)
         target = self.call_target_before(offset)
-        starts = [start for start, _ in self.functions.get(service, [])]
+        services = service if isinstance(service, tuple) else (service,)
+        starts = [start for name in services
+                  for start, _ in self.functions.get(name, [])]
         if target is None or target not in starts:
             return "place %04X does not follow a call of %s" % (offset,
                                                                service)

@@ -17,7 +17,20 @@
 
 namespace moltvane_test {
 
-std::string program_path() { return MOLTVANE_PROGRAM; }
+// The program under test; tests/memcheck.sh names another link of it.
+void reset_signals_for_program() {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ::signal(signal_number, SIG_DFL);  // fails harmlessly for KILL and STOP
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+std::string program_path() {
+  const char* named = ::getenv("MOLTVANE_PROGRAM");
+  return named != nullptr && *named != '\0' ? named : MOLTVANE_PROGRAM;
+}
 std::string e2e_directory() { return MOLTVANE_E2E_DIRECTORY; }
 
 TemporaryDirectory::TemporaryDirectory() {
@@ -59,6 +72,7 @@ RunResult run_program(const RunOptions& options) {
 
   const pid_t child = ::fork();
   if (child == 0) {
+    reset_signals_for_program();
     ::setsid();  // no controlling terminal: the screen is invisible
     const int null_device = ::open("/dev/null", O_RDWR);
     const int input = ::open(options.stdin_file.c_str(), O_RDONLY);

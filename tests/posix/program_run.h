@@ -16,6 +16,12 @@
 namespace moltvane_test {
 
 std::string program_path();
+
+// In a child about to start the program: every signal back to its default
+// action and none blocked, so that what the test's own parent ignored (a
+// shell ignores SIGINT and SIGQUIT for a job it starts in the background)
+// does not reach the program.
+void reset_signals_for_program();
 std::string e2e_directory();  // tests/e2e
 
 // A directory under the system's temporary directory, removed at the end.

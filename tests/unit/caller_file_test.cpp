@@ -9,6 +9,7 @@
 
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
+#include "tests/unit/service_run.h"
 
 namespace {
 
@@ -160,6 +161,119 @@ TEST(CallerFileLength, ManyMoreItemsThanSlotsStillMatchOnItemTwelve) {
       sim::run(sim::machine_with_caller_file(bytes, " 999"));
   EXPECT_EQ(late.exit_code, 255);
   EXPECT_EQ(late.row_text(5), padded(kNoMatch));
+}
+
+// ---- Items past the twentieth ----
+
+// They have no slot and no text is made of them, but every rule of reading
+// still holds for them: the quotes, Ctrl-Z, the end of the file and the
+// limits of an item.
+struct LateItemsCase {
+  const char* name;
+  std::string after_twenty;  // bytes after twenty lines, level 100 in 12
+  const char* message;       // of the report, or nullptr for the verdict
+};
+
+std::ostream& operator<<(std::ostream& out, const LateItemsCase& c) {
+  return out << c.name;
+}
+
+class LateItems : public testing::TestWithParam<LateItemsCase> {};
+
+TEST_P(LateItems, FollowEveryRuleOfReading) {
+  const LateItemsCase& c = GetParam();
+  const sim::Result r = sim::run(sim::machine_with_caller_file(
+      numbered_lines(20, {{12, "100"}}) + c.after_twenty, " 100"));
+  EXPECT_TRUE(r.open_handles.empty());
+  if (c.message == nullptr) {
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.row_text(5), padded(kMatch));
+    return;
+  }
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.row_text(5), padded(""));
+  EXPECT_TRUE(std::regex_match(
+      r.row_text(6),
+      std::regex(std::string(c.message) +
+                 " in module MOLTVANE at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+      << r.row_text(6);
+}
+
+std::string letters(std::size_t count) { return std::string(count, 'L'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LateItems,
+    testing::Values(
+        LateItemsCase{"more_lines", numbered_lines(30, {}), nullptr},
+        LateItemsCase{"blanks_after_the_last_line",
+                      numbered_lines(5, {}) + "   ", "Input past end of file"},
+        LateItemsCase{"blanks_after_a_closing_quote", "\"Q\"\r\n   ",
+                      "Input past end of file"},
+        LateItemsCase{"blanks_inside_an_open_quote", "\"OPEN\r\n   ", nullptr},
+        LateItemsCase{"blanks_after_ctrl_z",
+                      numbered_lines(5, {}) + "\x1A   \r\n", nullptr},
+        LateItemsCase{"longest_item", letters(32766) + "\r\nL22\r\n", nullptr},
+        LateItemsCase{
+            "longest_item_with_nul_bytes",
+            letters(20000) + std::string(100, '\0') + letters(12766) + "\r\n",
+            nullptr},
+        LateItemsCase{"item_one_byte_too_long", letters(32767) + "\r\n",
+                      "Illegal function call"},
+        LateItemsCase{"quoted_item_one_byte_too_long",
+                      "\"" + letters(32767) + "\"\r\n",
+                      "Illegal function call"}),
+    [](const testing::TestParamInfo<LateItemsCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A late item fails with "Out of string space" exactly when its text would
+// not have fitted beside what the run holds then: the version text, the
+// tail copy and the twenty items kept. That room is measured with texts of
+// the same lengths in a run of their own.
+TEST(LateItemsRoom, OutOfStringSpaceExactlyWhenTheItemWouldNotFit) {
+  std::map<int, std::string> kept_lines;
+  for (int n = 1; n <= 20; ++n) kept_lines[n] = std::string(1000, 'K');
+  kept_lines[12] = "100";
+  auto fits_beside_kept_texts = [&kept_lines](uint16_t length) {
+    const sim::Result r =
+        service_run::run_services(service_run::redirected_machine(), [&] {
+          runtime::TextVariable version;
+          runtime::TextVariable tail;
+          runtime::TextVariable kept[20];
+          version = "1.2";
+          tail = "100";
+          for (int n = 1; n <= 20; ++n) {
+            const std::string& line = kept_lines[n];
+            kept[n - 1] = runtime::Literal(line.data(),
+                                           static_cast<uint16_t>(line.size()));
+          }
+          const runtime::Temporary item = runtime::Temporary::make(length);
+        });
+    return r.stdout_bytes.empty();
+  };
+  uint16_t fits = 1;
+  uint16_t does_not_fit = 32767;
+  ASSERT_TRUE(fits_beside_kept_texts(fits));
+  ASSERT_FALSE(fits_beside_kept_texts(does_not_fit));
+  while (does_not_fit - fits > 1) {
+    const uint16_t middle = static_cast<uint16_t>((fits + does_not_fit) / 2);
+    (fits_beside_kept_texts(middle) ? fits : does_not_fit) = middle;
+  }
+
+  std::string kept_part;
+  for (int n = 1; n <= 20; ++n) kept_part += kept_lines[n] + "\r\n";
+  auto run_with_item_21 = [&kept_part](std::size_t length) {
+    return sim::run(sim::machine_with_caller_file(
+        kept_part + letters(length) + "\r\nL22\r\n", " 100"));
+  };
+  const sim::Result fitting = run_with_item_21(fits);
+  EXPECT_EQ(fitting.exit_code, 1) << "item 21 of " << fits << " bytes";
+  EXPECT_EQ(fitting.row_text(5), padded(kMatch));
+  const sim::Result one_more = run_with_item_21(fits + 1u);
+  EXPECT_EQ(one_more.exit_code, 0) << "item 21 of " << fits + 1 << " bytes";
+  EXPECT_EQ(one_more.row_text(6).rfind("Out of string space in module ", 0), 0u)
+      << one_more.row_text(6);
+  EXPECT_TRUE(one_more.open_handles.empty());
 }
 
 TEST(CallerFileEnd, BlanksAfterTheLastItemAreInputPastEndOfFile) {

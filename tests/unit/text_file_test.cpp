@@ -80,6 +80,10 @@ Reading read_all(const sim::Machine& m, const std::string& name = "ITEMS.DAT") {
   return reading;
 }
 
+std::string repeated(std::size_t count, char byte) {
+  return std::string(count, byte);
+}
+
 // ---- Items ----
 
 struct ItemCase {
@@ -105,96 +109,95 @@ TEST_P(ItemReading, GivesTheItemsInFileOrder) {
   EXPECT_TRUE(reading.result.open_handles.empty());
 }
 
-std::string repeated(std::size_t count, char byte) {
-  return std::string(count, byte);
+const ItemCase kItemCases[] = {
+    ItemCase{"empty_file", "", {}},
+    ItemCase{"ctrl_z_first",
+             "\x1A"
+             "A\r\n",
+             {}},
+    ItemCase{"comma_and_lines", "A,B\r\nD\r\n", {"A", "B", "D"}},
+    ItemCase{"empty_line", "A\r\n\r\nB\r\n", {"A", "", "B"}},
+    ItemCase{"line_feeds_only", "A\nB\n", {"AB"}},
+    ItemCase{"carriage_returns_only", "A\rB\r", {"A", "B"}},
+    ItemCase{"line_feed_then_carriage_return", "A\n\rB\r\n", {"AB"}},
+    ItemCase{"line_feed_runs", "A\r\n\n\nB\r\n", {"A", "B"}},
+    ItemCase{"leading_line_feeds", "\n\nA\r\n", {"A"}},
+    // Line feeds after the last line end still begin an item, which the
+    // end of the file leaves empty.
+    ItemCase{"line_feeds_after_last_line", "A\r\n\n\n", {"A", ""}},
+    ItemCase{"blanks_around", "  100  \r\n", {"100"}},
+    ItemCase{"tabs_around", "\t100\t\r\n", {"100\t"}},
+    ItemCase{"trailing_tab_between_blanks", "A \t \r\n", {"A \t"}},
+    ItemCase{"blanks_between_items", "A, B ,C\r\n", {"A", "B", "C"}},
+    ItemCase{"quoted_comma_and_blanks", "\" 1,2 \"\r\n", {" 1,2 "}},
+    ItemCase{"quoted_then_plain", "\"AB\"DE\r\n", {"AB", "DE"}},
+    ItemCase{"quote_inside_plain", "AB\"DE\r\n", {"AB\"DE"}},
+    ItemCase{"quote_never_closed", "\"A,B\r\nC\r\n", {"A,B\r\nC\r\n"}},
+    ItemCase{"quoted_empty", "\"\"\r\nB\r\n", {"", "B"}},
+    ItemCase{"quoted_blanks_then_comma", "\"A\"  ,B\r\n", {"A", "B"}},
+    ItemCase{"quoted_blanks_then_line_end", "\"A\"  \r\nB\r\n", {"A", "B"}},
+    ItemCase{"quoted_at_end", "\"A\"", {"A"}},
+    ItemCase{"tab_then_quote_in_plain", "\t\"A,B\" x\r\n", {"A", "B\" x"}},
+    ItemCase{"comma_before_line_end", "A,\r\n", {"A", ""}},
+    ItemCase{"comma_at_end", "A,", {"A"}},
+    ItemCase{"ctrl_z_after_item",
+             "A\x1A"
+             "B",
+             {"A"}},
+    ItemCase{"ctrl_z_after_line_end",
+             "A\r\n\x1A"
+             "B\r\n",
+             {"A"}},
+    ItemCase{"ctrl_z_inside_quotes",
+             "\"A,B\x1A"
+             "C\"\r\n",
+             {"A,B"}},
+    ItemCase{"line_end_at_end_adds_nothing", "A\r\nB\r\n", {"A", "B"}},
+    ItemCase{"carriage_return_at_end", "A\r", {"A"}},
+    ItemCase{"no_line_end_at_end", "A\r\nB", {"A", "B"}},
+    ItemCase{"nul_in_plain_items",
+             "A\0B,\0C\r\n1\0"
+             "00\0\r\n"s,
+             {"AB", "C", "100"}},
+    ItemCase{"nul_in_quoted_item", "\"A\0,B\"\r\n"s, {"A,B"}},
+    ItemCase{"bytes_kept_as_read",
+             "sysop\r\n\xFF\x80\x01\r\n",
+             {"sysop", "\xFF\x80\x01"}},
+    ItemCase{"line_of_600_bytes",
+             repeated(600, 'L') + "\r\nB\r\n",
+             {repeated(600, 'L'), "B"}},
+    // The read buffer holds 512 bytes: items, line ends, quotes and a
+    // byte put back, each across its boundary.
+    ItemCase{"line_end_fills_buffer",
+             repeated(510, 'P') + "\r\nB\r\n",
+             {repeated(510, 'P'), "B"}},
+    ItemCase{"line_feed_in_next_buffer",
+             repeated(511, 'P') + "\r\nB\r\n",
+             {repeated(511, 'P'), "B"}},
+    ItemCase{"item_fills_buffer",
+             repeated(512, 'P') + "\r\nB",
+             {repeated(512, 'P'), "B"}},
+    ItemCase{"byte_put_back_across_buffers",
+             "\"" + repeated(510, 'Q') + "\"DE\r\n",
+             {repeated(510, 'Q'), "DE"}},
+    ItemCase{"quoted_across_buffers",
+             repeated(505, 'P') + "\r\n\"ABC,DEFGHIJ\"\r\n",
+             {repeated(505, 'P'), "ABC,DEFGHIJ"}},
+    ItemCase{"item_over_three_buffers",
+             repeated(1300, 'A') + "\r\n",
+             {repeated(1300, 'A')}},
+    ItemCase{"file_of_exactly_one_buffer",
+             repeated(510, 'X') + "\r\n",
+             {repeated(510, 'X')}},
+    ItemCase{"blanks_across_buffers", repeated(700, ' ') + "A\r\n", {"A"}},
+};
+
+std::string item_case_name(const testing::TestParamInfo<ItemCase>& info) {
+  return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByteSequences, ItemReading,
-    testing::Values(
-        ItemCase{"empty_file", "", {}},
-        ItemCase{"ctrl_z_first",
-                 "\x1A"
-                 "A\r\n",
-                 {}},
-        ItemCase{"comma_and_lines", "A,B\r\nD\r\n", {"A", "B", "D"}},
-        ItemCase{"empty_line", "A\r\n\r\nB\r\n", {"A", "", "B"}},
-        ItemCase{"line_feeds_only", "A\nB\n", {"AB"}},
-        ItemCase{"carriage_returns_only", "A\rB\r", {"A", "B"}},
-        ItemCase{"line_feed_then_carriage_return", "A\n\rB\r\n", {"AB"}},
-        ItemCase{"line_feed_runs", "A\r\n\n\nB\r\n", {"A", "B"}},
-        ItemCase{"leading_line_feeds", "\n\nA\r\n", {"A"}},
-        // Line feeds after the last line end still begin an item, which the
-        // end of the file leaves empty.
-        ItemCase{"line_feeds_after_last_line", "A\r\n\n\n", {"A", ""}},
-        ItemCase{"blanks_around", "  100  \r\n", {"100"}},
-        ItemCase{"tabs_around", "\t100\t\r\n", {"100\t"}},
-        ItemCase{"trailing_tab_between_blanks", "A \t \r\n", {"A \t"}},
-        ItemCase{"blanks_between_items", "A, B ,C\r\n", {"A", "B", "C"}},
-        ItemCase{"quoted_comma_and_blanks", "\" 1,2 \"\r\n", {" 1,2 "}},
-        ItemCase{"quoted_then_plain", "\"AB\"DE\r\n", {"AB", "DE"}},
-        ItemCase{"quote_inside_plain", "AB\"DE\r\n", {"AB\"DE"}},
-        ItemCase{"quote_never_closed", "\"A,B\r\nC\r\n", {"A,B\r\nC\r\n"}},
-        ItemCase{"quoted_empty", "\"\"\r\nB\r\n", {"", "B"}},
-        ItemCase{"quoted_blanks_then_comma", "\"A\"  ,B\r\n", {"A", "B"}},
-        ItemCase{"quoted_blanks_then_line_end", "\"A\"  \r\nB\r\n", {"A", "B"}},
-        ItemCase{"quoted_at_end", "\"A\"", {"A"}},
-        ItemCase{"tab_then_quote_in_plain", "\t\"A,B\" x\r\n", {"A", "B\" x"}},
-        ItemCase{"comma_before_line_end", "A,\r\n", {"A", ""}},
-        ItemCase{"comma_at_end", "A,", {"A"}},
-        ItemCase{"ctrl_z_after_item",
-                 "A\x1A"
-                 "B",
-                 {"A"}},
-        ItemCase{"ctrl_z_after_line_end",
-                 "A\r\n\x1A"
-                 "B\r\n",
-                 {"A"}},
-        ItemCase{"ctrl_z_inside_quotes",
-                 "\"A,B\x1A"
-                 "C\"\r\n",
-                 {"A,B"}},
-        ItemCase{"line_end_at_end_adds_nothing", "A\r\nB\r\n", {"A", "B"}},
-        ItemCase{"carriage_return_at_end", "A\r", {"A"}},
-        ItemCase{"no_line_end_at_end", "A\r\nB", {"A", "B"}},
-        ItemCase{"nul_in_plain_items",
-                 "A\0B,\0C\r\n1\0"
-                 "00\0\r\n"s,
-                 {"AB", "C", "100"}},
-        ItemCase{"nul_in_quoted_item", "\"A\0,B\"\r\n"s, {"A,B"}},
-        ItemCase{"bytes_kept_as_read",
-                 "sysop\r\n\xFF\x80\x01\r\n",
-                 {"sysop", "\xFF\x80\x01"}},
-        ItemCase{"line_of_600_bytes",
-                 repeated(600, 'L') + "\r\nB\r\n",
-                 {repeated(600, 'L'), "B"}},
-        // The read buffer holds 512 bytes: items, line ends, quotes and a
-        // byte put back, each across its boundary.
-        ItemCase{"line_end_fills_buffer",
-                 repeated(510, 'P') + "\r\nB\r\n",
-                 {repeated(510, 'P'), "B"}},
-        ItemCase{"line_feed_in_next_buffer",
-                 repeated(511, 'P') + "\r\nB\r\n",
-                 {repeated(511, 'P'), "B"}},
-        ItemCase{"item_fills_buffer",
-                 repeated(512, 'P') + "\r\nB",
-                 {repeated(512, 'P'), "B"}},
-        ItemCase{"byte_put_back_across_buffers",
-                 "\"" + repeated(510, 'Q') + "\"DE\r\n",
-                 {repeated(510, 'Q'), "DE"}},
-        ItemCase{"quoted_across_buffers",
-                 repeated(505, 'P') + "\r\n\"ABC,DEFGHIJ\"\r\n",
-                 {repeated(505, 'P'), "ABC,DEFGHIJ"}},
-        ItemCase{"item_over_three_buffers",
-                 repeated(1300, 'A') + "\r\n",
-                 {repeated(1300, 'A')}},
-        ItemCase{"file_of_exactly_one_buffer",
-                 repeated(510, 'X') + "\r\n",
-                 {repeated(510, 'X')}},
-        ItemCase{"blanks_across_buffers", repeated(700, ' ') + "A\r\n", {"A"}}),
-    [](const testing::TestParamInfo<ItemCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(ByteSequences, ItemReading,
+                         testing::ValuesIn(kItemCases), item_case_name);
 
 TEST(ItemReadingEnd, OnlyBlanksLeftIsInputPastEndOfFile) {
   for (const std::string& bytes : {"A\r\n   "s, "   "s,
@@ -354,6 +357,153 @@ TEST(OpenFileLimit, AFifthOpenIsOutOfMemoryWithoutAskingDos) {
             (std::vector<std::string>{"C:\\ONE.DAT", "C:\\TWO.DAT",
                                       "C:\\THREE.DAT", "C:\\FOUR.DAT"}));
   EXPECT_TRUE(r.open_handles.empty());
+}
+
+// ---- Items read to the end without being kept ----
+
+// Reads the file as the caller file loader does: the first `kept` items
+// with read_item, every later one with skip_items.
+Reading read_keeping(const sim::Machine& m, std::size_t kept) {
+  Reading reading;
+  reading.result = run_services(m, [&reading, kept] {
+    open_input(kItemsName, 1);
+    while (at_end(1) == 0) {
+      if (reading.items.size() < kept) {
+        reading.items.push_back(text_of(read_item(1)));
+      } else {
+        runtime::skip_items(1);
+      }
+    }
+    reading.at_end_afterwards = at_end(1);
+    close_file(1);
+    reading.finished = true;
+  });
+  return reading;
+}
+
+// Skipping may change nothing but that no text is made: the run ends the
+// same way (the report's place names the other call), after the same kept
+// items.
+void expect_skipping_changes_nothing(const sim::Machine& m) {
+  const Reading read = read_all(m);
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE("items kept: " + std::to_string(kept));
+    const Reading skipped = read_keeping(m, kept);
+    EXPECT_EQ(skipped.finished, read.finished);
+    EXPECT_EQ(skipped.result.exit_code, read.result.exit_code);
+    EXPECT_EQ(reported_message(skipped.result), reported_message(read.result))
+        << skipped.result.stdout_bytes;
+    EXPECT_EQ(skipped.at_end_afterwards, read.at_end_afterwards);
+    const std::size_t expected_kept = std::min(kept, read.items.size());
+    ASSERT_EQ(skipped.items.size(), expected_kept);
+    for (std::size_t i = 0; i < expected_kept; ++i) {
+      EXPECT_TRUE(same_bytes(skipped.items[i], read.items[i])) << "item " << i;
+    }
+    EXPECT_TRUE(skipped.result.open_handles.empty());
+  }
+}
+
+class ItemSkipping : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemSkipping, EndsAsReadingEveryItemDoes) {
+  expect_skipping_changes_nothing(machine_with_items(GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteSequences, ItemSkipping,
+                         testing::ValuesIn(kItemCases), item_case_name);
+
+// Sequences whose reading ends the run, or would with a rule left out: the
+// quotes decide whether the blanks at the end are an item of their own.
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ItemSkipping,
+    testing::Values(
+        ItemCase{"blanks_after_the_last_item", "A\r\nB\r\n   ", {}},
+        ItemCase{"blanks_after_a_comma", "A\r\nB,   ", {}},
+        ItemCase{"blanks_after_a_closing_quote", "A\r\n\"B\"\r\n   ", {}},
+        ItemCase{"blanks_inside_an_open_quote", "A\r\n\"B\r\n   ", {}},
+        ItemCase{"blanks_after_a_line_feed", "A\r\nB\n   ", {}},
+        ItemCase{"blanks_after_ctrl_z",
+                 "A\r\nB\r\n\x1A"
+                 "   ",
+                 {}},
+        ItemCase{"ctrl_z_inside_an_open_quote",
+                 "A\r\n\"B\x1A"
+                 "\"   ",
+                 {}},
+        ItemCase{"longest_item_after_one", "A\r\n" + repeated(32766, 'L'), {}},
+        ItemCase{"longest_quoted_item_after_one",
+                 "A\r\n\"" + repeated(32766, 'Q') + "\"\r\n",
+                 {}},
+        ItemCase{"longest_item_with_nul_bytes",
+                 "A\r\n" + repeated(16383, 'L') + repeated(600, '\0') +
+                     repeated(16383, 'L') + "\r\n",
+                 {}},
+        ItemCase{"item_one_byte_too_long",
+                 "A\r\n" + repeated(32767, 'L') + "\r\n",
+                 {}},
+        ItemCase{"quoted_item_one_byte_too_long",
+                 "A\r\n\"" + repeated(32767, 'Q') + "\"\r\n",
+                 {}},
+        ItemCase{"item_too_long_across_line_feeds",
+                 "A\r\n" + repeated(20000, 'L') + "\n\n" +
+                     repeated(20000, 'L') + "\r\n",
+                 {}}),
+    item_case_name);
+
+TEST(ItemSkippingFailures, ReadFailuresEndTheRunAsWhenReadingEveryItem) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += "LINE" + std::to_string(i) + "\r\n";
+  for (const std::size_t fails_at : {std::size_t{0}, std::size_t{600}}) {
+    sim::Machine m = machine_with_items(bytes);
+    m.files[kItemsPath].read_fails_at = fails_at;
+    m.files[kItemsPath].read.dos_error = 5;
+    m.files[kItemsPath].read.extended_error = 0x20;
+    SCOPED_TRACE("fails at " + std::to_string(fails_at));
+    expect_skipping_changes_nothing(m);
+    EXPECT_EQ(reported_message(read_keeping(m, 0).result), "Permission denied");
+  }
+}
+
+// The item that no longer fits beside a text already held: found by reading
+// every item, then skipping must strike at exactly the same length.
+TEST(ItemSkippingFailures, OutOfStringSpaceAtTheSameLengthAsWhenReading) {
+  auto file_with_second_item = [](uint16_t length) {
+    return machine_with_items("A\r\n" + repeated(length, 'I') + "\r\n");
+  };
+  auto reading_fits = [&](uint16_t length, std::size_t kept) {
+    Reading reading;
+    reading.result =
+        run_services(file_with_second_item(length), [&reading, kept] {
+          runtime::TextVariable held;
+          held = Temporary::make(30000);
+          open_input(kItemsName, 1);
+          while (at_end(1) == 0) {
+            if (reading.items.size() < kept) {
+              reading.items.push_back(text_of(read_item(1)));
+            } else {
+              runtime::skip_items(1);
+            }
+          }
+          close_file(1);
+        });
+    if (reading.result.stdout_bytes.empty()) return true;
+    EXPECT_EQ(reported_message(reading.result), "Out of string space");
+    return false;
+  };
+  constexpr std::size_t kEveryItem = 2;
+  uint16_t fits = 1;
+  uint16_t does_not_fit = 10000;
+  ASSERT_TRUE(reading_fits(fits, kEveryItem));
+  ASSERT_FALSE(reading_fits(does_not_fit, kEveryItem));
+  while (does_not_fit - fits > 1) {
+    const uint16_t middle = static_cast<uint16_t>((fits + does_not_fit) / 2);
+    (reading_fits(middle, kEveryItem) ? fits : does_not_fit) = middle;
+  }
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE("items kept: " + std::to_string(kept));
+    EXPECT_TRUE(reading_fits(fits, kept)) << fits;
+    EXPECT_FALSE(reading_fits(does_not_fit, kept)) << does_not_fit;
+  }
 }
 
 // ---- Closing ----
