@@ -1,6 +1,6 @@
 #include "platform/posix/command_tail_area.h"
 
-namespace posix {
+namespace posix_port {
 
 CommandTailArea command_tail_area(int count, const char* const* arguments) {
   constexpr size_t kLongestText = kCommandTailAreaSize - 1;
@@ -16,4 +16,4 @@ CommandTailArea command_tail_area(int count, const char* const* arguments) {
   return area;
 }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace posix {
+namespace posix_port {
 
 inline constexpr size_t kCommandTailAreaSize = 127;
 using CommandTailArea = std::array<uint8_t, kCommandTailAreaSize>;
@@ -21,4 +21,4 @@ CommandTailArea command_tail_area(int count, const char* const* arguments);
 // The area that pc::command_tail_byte reads, set once by the entry point.
 void set_command_tail_area(const CommandTailArea& area);
 
-}  // namespace posix
+}  // namespace posix_port

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 // Bytes 00h to 1Fh: the symbols the PC shows for control codes.
@@ -197,4 +197,4 @@ int cp437_byte_for(char32_t code_point) {
   return -1;
 }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace posix {
+namespace posix_port {
 
 // The Unicode code point that the PC shows for `byte` (0 shows as a blank).
 char32_t cp437_code_point(uint8_t byte);
@@ -20,4 +20,4 @@ size_t cp437_glyph(uint8_t byte, bool utf8, char out[4]);
 // none. Only bytes 80h to FFh are looked up; ASCII needs no table.
 int cp437_byte_for(char32_t code_point);
 
-}  // namespace posix
+}  // namespace posix_port

@@ -6,7 +6,7 @@
 #include "platform/pc.h"
 #include "platform/posix/terminal.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 constexpr uint8_t kBlank = ' ';
@@ -182,14 +182,14 @@ void teletype(uint8_t byte) {
   finish_drawing();
 }
 
-}  // namespace posix
+}  // namespace posix_port
 
 namespace pc {
 
-using posix::display;
+using posix_port::display;
 
 VideoMode video_mode() {
-  const int columns = std::min(posix::terminal_columns(), 255);
+  const int columns = std::min(posix_port::terminal_columns(), 255);
   return VideoMode{
       .mode = columns == 40 ? uint8_t{1} : uint8_t{3},
       .columns = static_cast<uint8_t>(columns),
@@ -198,7 +198,7 @@ VideoMode video_mode() {
 }
 
 uint8_t video_rows() {
-  return static_cast<uint8_t>(std::min(posix::terminal_rows(), 255));
+  return static_cast<uint8_t>(std::min(posix_port::terminal_rows(), 255));
 }
 
 // The terminal answers as a VGA with a colour display.
@@ -217,31 +217,31 @@ bool hercules_driver_present() { return false; }
 // Where the cursor stood before the run is not asked of the terminal: the
 // top left corner, in the usual shape.
 Cursor cursor(uint8_t) {
-  return Cursor{.row = 0, .column = 0, .shape = posix::kStartupShape};
+  return Cursor{.row = 0, .column = 0, .shape = posix_port::kStartupShape};
 }
 
 void set_cursor_position(uint8_t, uint8_t row, uint8_t column) {
   display.word_row = display.cursor_row = row;
   display.word_column = display.cursor_column = column;
-  posix::finish_drawing();
+  posix_port::finish_drawing();
 }
 
 void set_cursor_shape(uint16_t shape) {
   // Bit 5 of the start line switches the cursor off (2707h hides it).
   display.cursor_hidden = (shape & 0x2000) != 0;
-  if (posix::drawing()) {
+  if (posix_port::drawing()) {
     if (!display.cursor_hidden) {
-      posix::vt::move_to(
-          std::min(display.cursor_row, posix::terminal_rows() - 1),
-          std::min(display.cursor_column, posix::terminal_columns() - 1));
+      posix_port::vt::move_to(
+          std::min(display.cursor_row, posix_port::terminal_rows() - 1),
+          std::min(display.cursor_column, posix_port::terminal_columns() - 1));
     }
-    posix::vt::set_cursor_visible(!display.cursor_hidden);
+    posix_port::vt::set_cursor_visible(!display.cursor_hidden);
   }
-  posix::finish_drawing();
+  posix_port::finish_drawing();
 }
 
 void set_display_layout(const DisplayLayout& layout) {
-  posix::resize(layout.rows, layout.columns);
+  posix_port::resize(layout.rows, layout.columns);
 }
 
 void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
@@ -249,12 +249,12 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
   if (row >= display.rows || column >= display.columns) return;
   const int stored = std::min<int>(count, display.columns - column);
   for (int i = 0; i < stored; ++i) {
-    posix::cell(row, column + i) = {chars[i], attribute};
+    posix_port::cell(row, column + i) = {chars[i], attribute};
   }
-  posix::draw_span(row, column, column + stored - 1);
+  posix_port::draw_span(row, column, column + stored - 1);
   display.word_row = row;
   display.word_column = column + count;
-  posix::finish_drawing();
+  posix_port::finish_drawing();
 }
 
 void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
@@ -266,17 +266,18 @@ void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
   const int moved = lines == 0 || lines >= height ? 0 : lines;
   for (int row = top; row <= last_row; ++row) {
     for (int column = left; column <= last_column; ++column) {
-      posix::cell(row, column) = row + moved <= last_row && moved > 0
-                                     ? posix::cell(row + moved, column)
-                                     : posix::Cell{posix::kBlank, attribute};
+      posix_port::cell(row, column) =
+          row + moved <= last_row && moved > 0
+              ? posix_port::cell(row + moved, column)
+              : posix_port::Cell{posix_port::kBlank, attribute};
     }
   }
   if (moved == 0) {
-    posix::draw_blank(top, left, last_row, last_column, attribute);
+    posix_port::draw_blank(top, left, last_row, last_column, attribute);
   } else {
-    posix::draw_scroll(top, left, last_row, last_column, moved, attribute);
+    posix_port::draw_scroll(top, left, last_row, last_column, moved, attribute);
   }
-  posix::finish_drawing();
+  posix_port::finish_drawing();
 }
 
 // A terminal has no scan lines and no palette.
@@ -286,17 +287,17 @@ void set_palette(const uint8_t[17]) {}
 void set_video_mode(uint8_t mode) {
   const int columns = mode <= 1 ? 40 : 80;
   display.rows = 0;  // a mode set always blanks the grid
-  posix::resize(25, columns);
+  posix_port::resize(25, columns);
   display.word_row = display.cursor_row = 0;
   display.word_column = display.cursor_column = 0;
   display.cursor_hidden = false;
-  if (posix::drawing()) {
-    posix::vt::reset_scroll_region();
-    posix::vt::set_attribute(posix::kNormalAttribute);
-    posix::vt::erase_display();
-    posix::vt::set_cursor_visible(true);
+  if (posix_port::drawing()) {
+    posix_port::vt::reset_scroll_region();
+    posix_port::vt::set_attribute(posix_port::kNormalAttribute);
+    posix_port::vt::erase_display();
+    posix_port::vt::set_cursor_visible(true);
   }
-  posix::finish_drawing();
+  posix_port::finish_drawing();
 }
 
 }  // namespace pc

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-namespace posix {
+namespace posix_port {
 
 // The BIOS teletype, as the DOS console device uses it for output to the
 // screen: writes `byte` at the cursor (bell, backspace, carriage return and
@@ -17,4 +17,4 @@ void teletype(uint8_t byte);
 // stop; for the places that wait without drawing.
 void redraw_if_taken_again();
 
-}  // namespace posix
+}  // namespace posix_port

@@ -2,7 +2,7 @@
 
 #include <errno.h>
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 using namespace pc::dos_error;
@@ -65,4 +65,4 @@ DosFailure sharing_violation() {
 
 DosFailure not_a_regular_file() { return dos_error(kAccessDenied); }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -7,7 +7,7 @@
 
 #include "platform/pc.h"
 
-namespace posix {
+namespace posix_port {
 
 enum class FileStep : uint8_t { Open, Read, Close };
 
@@ -28,4 +28,4 @@ DosFailure sharing_violation();
 // The name is not a regular file (a directory, FIFO or device).
 DosFailure not_a_regular_file();
 
-}  // namespace posix
+}  // namespace posix_port

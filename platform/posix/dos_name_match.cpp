@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 char fold(char byte) {
@@ -27,4 +27,4 @@ std::optional<std::string> match_dos_name(
   return best;
 }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace posix {
+namespace posix_port {
 
 // The entry among `entries` that `wanted` stands for: the exact name when
 // it is there, else the first in byte order that equals it with ASCII
@@ -16,4 +16,4 @@ namespace posix {
 std::optional<std::string> match_dos_name(
     std::string_view wanted, const std::vector<std::string>& entries);
 
-}  // namespace posix
+}  // namespace posix_port

@@ -16,7 +16,7 @@
 #include "platform/posix/dos_failures.h"
 #include "platform/posix/dos_name_match.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 constexpr uint8_t kDriveC = 2;  // 0 is A:
@@ -170,23 +170,23 @@ bool write_locked_by_another_process(int fd) {
 }
 
 }  // namespace
-}  // namespace posix
+}  // namespace posix_port
 
 namespace pc {
 
-uint8_t current_drive() { return posix::kDriveC; }
+uint8_t current_drive() { return posix_port::kDriveC; }
 
 DosStatus current_directory(uint8_t drive, char directory[64]) {
   // 0 is the current drive, 3 is C:.
-  if (drive != 0 && drive != posix::kDriveC + 1) {
-    return posix::failed_with_code(posix::kInvalidDrive);
+  if (drive != 0 && drive != posix_port::kDriveC + 1) {
+    return posix_port::failed_with_code(posix_port::kInvalidDrive);
   }
   directory[0] = '\0';
   return DosStatus{};
 }
 
 DosStatus open_for_reading(const char* path, uint16_t& handle) {
-  using namespace posix;
+  using namespace posix_port;
   const auto components = path_components(path);
   if (!components) return failed_with_code(kPathNotFound);
 
@@ -232,7 +232,7 @@ DosStatus open_for_reading(const char* path, uint16_t& handle) {
 
 DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
                uint16_t& got) {
-  using namespace posix;
+  using namespace posix_port;
   got = 0;
   ReadAhead* ahead = read_ahead_of(handle);
   if (ahead == nullptr) {
@@ -255,13 +255,13 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
 }
 
 DosStatus close(uint16_t handle) {
-  posix::end_read_ahead(handle);
+  posix_port::end_read_ahead(handle);
   // On Linux the descriptor is released even when close reports EINTR.
   if (::close(handle) == 0 || errno == EINTR) return DosStatus{};
-  return posix::failed_with_errno(posix::FileStep::Close);
+  return posix_port::failed_with_errno(posix_port::FileStep::Close);
 }
 
-uint16_t extended_error() { return posix::last_extended_error; }
+uint16_t extended_error() { return posix_port::last_extended_error; }
 
 // Nothing is ever written, so there is nothing to write back.
 void disk_reset() {}

@@ -4,7 +4,7 @@
 
 #include "platform/posix/cp437_glyphs.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
@@ -385,4 +385,4 @@ DecodedKey decode_key(const uint8_t* input, size_t length, bool more_may_follow,
   return character_key(first, 1);
 }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -14,7 +14,7 @@
 
 #include "platform/pc.h"
 
-namespace posix {
+namespace posix_port {
 
 inline constexpr uint8_t kUnknownScanCode = 0xFF;
 
@@ -34,4 +34,4 @@ struct DecodedKey {
 DecodedKey decode_key(const uint8_t* input, size_t length, bool more_may_follow,
                       bool utf8_terminal = true);
 
-}  // namespace posix
+}  // namespace posix_port

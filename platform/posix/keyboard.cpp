@@ -14,7 +14,7 @@
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/terminal.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -76,35 +76,35 @@ bool decode_waiting_key() {
 }
 
 }  // namespace
-}  // namespace posix
+}  // namespace posix_port
 
 namespace pc {
 
 bool key_waiting(bool) {
-  posix::redraw_if_taken_again();
-  posix::flush_output();
-  if (posix::decode_waiting_key()) return true;
-  posix::gather(posix::kPollMilliseconds);
-  return posix::decode_waiting_key();
+  posix_port::redraw_if_taken_again();
+  posix_port::flush_output();
+  if (posix_port::decode_waiting_key()) return true;
+  posix_port::gather(posix_port::kPollMilliseconds);
+  return posix_port::decode_waiting_key();
 }
 
 Keystroke read_key(bool enhanced) {
   while (!key_waiting(enhanced)) {
   }
-  posix::input.key_ready = false;
-  return posix::input.key;
+  posix_port::input.key_ready = false;
+  return posix_port::input.key;
 }
 
 void flush_and_wait_key() {
-  posix::flush_output();
-  const int fd = posix::keyboard_fd();
+  posix_port::flush_output();
+  const int fd = posix_port::keyboard_fd();
   if (fd < 0) {
     read_stdin_byte();  // DOS reads the key from standard input
     return;
   }
   ::tcflush(fd, TCIFLUSH);
-  posix::input.bytes.clear();
-  posix::input.key_ready = false;
+  posix_port::input.bytes.clear();
+  posix_port::input.key_ready = false;
   read_key(true);
 }
 

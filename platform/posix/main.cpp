@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   fill_missing_standard_handles();
   // A write to a closed pipe loses the byte and the run goes on.
   ::signal(SIGPIPE, SIG_IGN);
-  posix::set_command_tail_area(posix::command_tail_area(argc - 1, argv + 1));
-  posix::open_terminal();
+  posix_port::set_command_tail_area(
+      posix_port::command_tail_area(argc - 1, argv + 1));
+  posix_port::open_terminal();
   level_check::run_moltvane();
 }

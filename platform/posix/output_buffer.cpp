@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace posix {
+namespace posix_port {
 
 namespace {
 constinit OutputBuffer standard_output_buffer(1);
@@ -62,4 +62,4 @@ void OutputBuffer::send_from_signal_handler() {
   write_all(fd_, bytes_, length_);
 }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-namespace posix {
+namespace posix_port {
 
 // Sends all of `data`, or gives up when the descriptor cannot take it (an
 // error, or no room for a second). Safe in a signal handler.
@@ -46,4 +46,4 @@ class OutputBuffer {
 // Standard output's bytes when it is not the terminal drawn on.
 OutputBuffer& standard_output();
 
-}  // namespace posix
+}  // namespace posix_port

@@ -15,7 +15,7 @@
 // The start of the program's image in memory, set by the linker.
 extern "C" const char __executable_start[];
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 // Any other character device, and a file on drive C: (drive number 2).
@@ -48,7 +48,7 @@ bool is_terminal(uint16_t handle) {
 
 void set_command_tail_area(const CommandTailArea& area) { tail_area = area; }
 
-}  // namespace posix
+}  // namespace posix_port
 
 namespace pc {
 
@@ -56,21 +56,22 @@ namespace pc {
 DosVersion dos_version() { return DosVersion{.major = 5, .minor = 0}; }
 
 uint8_t command_tail_byte(uint8_t index) {
-  return index < posix::tail_area.size() ? posix::tail_area[index] : 0x0D;
+  return index < posix_port::tail_area.size() ? posix_port::tail_area[index]
+                                              : 0x0D;
 }
 
 // Linux has no Ctrl-Break checking; the setting is only kept.
-bool break_checking() { return posix::break_checking_on; }
-void set_break_checking(bool on) { posix::break_checking_on = on; }
+bool break_checking() { return posix_port::break_checking_on; }
+void set_break_checking(bool on) { posix_port::break_checking_on = on; }
 
 // Critical errors come back from the file calls as data; there is no
 // handler to install.
 void install_critical_error_handler() {}
 void restore_critical_error_handler() {}
 
-void terminate(uint8_t code) { posix::restore_terminal_and_exit(code); }
+void terminate(uint8_t code) { posix_port::restore_terminal_and_exit(code); }
 
-void terminate_dos1() { posix::restore_terminal_and_exit(0); }
+void terminate_dos1() { posix_port::restore_terminal_and_exit(0); }
 
 CodePlace code_place(const void* return_address) {
   const uintptr_t offset = reinterpret_cast<uintptr_t>(return_address) -
@@ -82,14 +83,15 @@ CodePlace code_place(const void* return_address) {
 bool device_information(uint16_t handle, uint16_t& info) {
   struct stat found;
   if (::fstat(handle, &found) != 0) return false;
-  if (posix::is_terminal(handle)) {
+  if (posix_port::is_terminal(handle)) {
     info = pc::device_info::kConsoleWord;
   } else if (S_ISCHR(found.st_mode)) {
     const bool null_device =
         major(found.st_rdev) == 1 && minor(found.st_rdev) == 3;
-    info = null_device ? pc::device_info::kNulWord : posix::kCharacterDevice;
+    info =
+        null_device ? pc::device_info::kNulWord : posix_port::kCharacterDevice;
   } else {
-    info = posix::kFileOnDriveC;
+    info = posix_port::kFileOnDriveC;
   }
   return true;
 }
@@ -97,24 +99,24 @@ bool device_information(uint16_t handle, uint16_t& info) {
 // A failed write to a POSIX file loses the byte, like a full disk: there
 // is no critical error to report.
 DosStatus write_stdout_byte(uint8_t byte) {
-  posix::write_to_standard_output(byte);
+  posix_port::write_to_standard_output(byte);
   return DosStatus{};
 }
 
 DosStatus console_out_byte(uint8_t byte) {
-  posix::write_to_standard_output(byte);
+  posix_port::write_to_standard_output(byte);
   return DosStatus{};
 }
 
 int16_t read_stdin_byte() {
-  posix::flush_output();
+  posix_port::flush_output();
   for (;;) {
     uint8_t byte = 0;
     const ssize_t length = ::read(0, &byte, 1);
     if (length == 1) return byte;
     if (length == 0) return -1;
     if (errno == EINTR) {
-      posix::redraw_if_taken_again();
+      posix_port::redraw_if_taken_again();
       continue;
     }
     if (errno == EAGAIN) {

@@ -1,6 +1,6 @@
 #include "platform/posix/restore_sequence.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 class Appender {
@@ -54,4 +54,4 @@ size_t restore_sequence(const TerminalChanges& changes, bool interrupted,
   return sequence.length();
 }
 
-}  // namespace posix
+}  // namespace posix_port

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-namespace posix {
+namespace posix_port {
 
 struct TerminalChanges {
   bool drawn = false;            // anything at all was sent
@@ -22,4 +22,4 @@ struct TerminalChanges {
 size_t restore_sequence(const TerminalChanges& changes, bool interrupted,
                         char* out, size_t room);
 
-}  // namespace posix
+}  // namespace posix_port

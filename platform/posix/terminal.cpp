@@ -15,7 +15,7 @@
 #include "platform/posix/output_buffer.h"
 #include "platform/posix/restore_sequence.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 constexpr int kFallbackRows = 25;
@@ -371,4 +371,4 @@ void set_resting_cursor(int row, int column) {
 }
 
 }  // namespace vt
-}  // namespace posix
+}  // namespace posix_port

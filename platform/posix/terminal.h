@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-namespace posix {
+namespace posix_port {
 
 // Finds the terminal, measures it and puts the keyboard into raw mode (no
 // echo, no line editing, no signal keys), and installs the signal handlers:
@@ -71,4 +71,4 @@ void set_resting_cursor(int row, int column);
 // that nothing waits unseen while the program waits.
 void flush_output();
 
-}  // namespace posix
+}  // namespace posix_port

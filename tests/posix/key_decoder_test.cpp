@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 struct KeyCase {
@@ -210,4 +210,4 @@ TEST(KeyDecoderTest, NoByteAloneDecodesToCtrlBreak) {
 }
 
 }  // namespace
-}  // namespace posix
+}  // namespace posix_port

@@ -12,7 +12,7 @@
 #include "platform/posix/dos_name_match.h"
 #include "platform/posix/restore_sequence.h"
 
-namespace posix {
+namespace posix_port {
 namespace {
 
 // --- The command tail area --------------------------------------------------
@@ -271,4 +271,4 @@ TEST(RestoreSequenceTest, ShowsTheCursorEvenWhenItWasNeverPlaced) {
 }
 
 }  // namespace
-}  // namespace posix
+}  // namespace posix_port
