@@ -3,15 +3,12 @@
 // blanks, ended by a carriage return, in an area of 127 bytes.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
-
-#include <array>
+#include "platform/emulated_pc/command_tail_area.h"
 
 namespace posix_port {
 
-inline constexpr size_t kCommandTailAreaSize = 127;
-using CommandTailArea = std::array<uint8_t, kCommandTailAreaSize>;
+using emulated_pc::CommandTailArea;
+using emulated_pc::kCommandTailAreaSize;
 
 // The tail area for `count` arguments (the program's name not among them).
 // Text beyond 126 bytes is cut off, so the carriage return always fits;

@@ -1,8 +1,8 @@
 #include "platform/posix/display.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "platform/emulated_pc/screen.h"
 #include "platform/pc.h"
 #include "platform/posix/terminal.h"
 
@@ -13,34 +13,44 @@ constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kNormalAttribute = 0x07;
 constexpr uint16_t kStartupShape = 0x0607;
 
-struct Cell {
-  uint8_t character = kBlank;
-  uint8_t attribute = kNormalAttribute;
+void draw_span(int row, int left, int right);
+void draw_blank(int top, int left, int bottom, int right, uint8_t attribute);
+void draw_scroll(int top, int left, int bottom, int right, int lines,
+                 uint8_t attribute);
+
+// Draws every change of the grid on the terminal as it is made.
+class TerminalDrawing final : public emulated_pc::ScreenObserver {
+ public:
+  void cells_written(int row, int left, int right) override {
+    draw_span(row, left, right);
+  }
+  void scrolled(int top, int left, int bottom, int right, int lines,
+                uint8_t attribute) override {
+    if (lines == 0) {
+      draw_blank(top, left, bottom, right, attribute);
+    } else {
+      draw_scroll(top, left, bottom, right, lines, attribute);
+    }
+  }
+  void bell() override { vt::bell(); }
 };
 
 struct Display {
-  int rows = 25;
-  int columns = 80;
-  std::vector<Cell> cells = std::vector<Cell>(25 * 80);
-  // The page's cursor position word, which stored cells move.
-  int word_row = 0;
-  int word_column = 0;
-  // The display's own cursor, which only cursor services and the teletype
-  // move.
-  int cursor_row = 0;
-  int cursor_column = 0;
+  Display() { screen.set_observer(&drawing); }
+
+  TerminalDrawing drawing;
+  // The cells, the page's cursor word and the display's cursor, as the
+  // simulated PC of the tests has them too.
+  emulated_pc::Screen screen{25, 80};
   bool cursor_hidden = false;
 };
 Display display;
-
-Cell& cell(int row, int column) {
-  return display.cells[static_cast<size_t>(row * display.columns + column)];
-}
+emulated_pc::Screen& screen = display.screen;
 
 bool drawing() { return screen_fd() >= 0; }
 
-int visible_rows() { return std::min(display.rows, terminal_rows()); }
-int visible_columns() { return std::min(display.columns, terminal_columns()); }
+int visible_rows() { return std::min(screen.rows(), terminal_rows()); }
+int visible_columns() { return std::min(screen.columns(), terminal_columns()); }
 
 // Draws the cells of `row` from `left` to `right` as the grid holds them.
 void draw_span(int row, int left, int right) {
@@ -49,7 +59,7 @@ void draw_span(int row, int left, int right) {
   if (left > right) return;
   vt::move_to(row, left);
   for (int column = left; column <= right; ++column) {
-    const Cell& drawn = cell(row, column);
+    const emulated_pc::Cell& drawn = screen.cell(row, column);
     vt::set_attribute(drawn.attribute);
     vt::put_glyph(drawn.character);
   }
@@ -61,7 +71,8 @@ void draw_blank(int top, int left, int bottom, int right, uint8_t attribute) {
   const int last_column = visible_columns() - 1;
   // Columns right of the grid are never drawn and stay blank, so a span
   // that reaches the grid's or the terminal's edge is erased to the end.
-  const bool to_line_end = right >= last_column || right == display.columns - 1;
+  const bool to_line_end =
+      right >= last_column || right == screen.columns() - 1;
   right = std::min(right, last_column);
   if (left > right) return;
   vt::set_attribute(attribute);
@@ -80,7 +91,7 @@ void draw_scroll(int top, int left, int bottom, int right, int lines,
   if (!drawing()) return;
   const int last_visible = std::min(bottom, visible_rows() - 1);
   if (top > last_visible) return;
-  const bool whole_rows = left == 0 && (right == display.columns - 1 ||
+  const bool whole_rows = left == 0 && (right == screen.columns() - 1 ||
                                         right >= terminal_columns() - 1);
   if (!whole_rows || top == last_visible) {
     for (int row = top; row <= last_visible; ++row) draw_span(row, left, right);
@@ -106,26 +117,10 @@ void redraw_after_stop();
 void finish_drawing() {
   if (!drawing()) return;
   redraw_after_stop();
-  const int row = std::min(display.cursor_row, terminal_rows() - 1);
-  const int column = std::min(display.cursor_column, terminal_columns() - 1);
+  const int row = std::min(screen.cursor_row(), terminal_rows() - 1);
+  const int column = std::min(screen.cursor_column(), terminal_columns() - 1);
   vt::set_resting_cursor(row, column);
   if (!display.cursor_hidden) vt::move_to(row, column);
-}
-
-void resize(int rows, int columns) {
-  if (rows == display.rows && columns == display.columns) return;
-  display.rows = rows;
-  display.columns = columns;
-  display.cells.assign(static_cast<size_t>(rows * columns), Cell{});
-}
-
-void line_feed(int& row) {
-  if (row < display.rows - 1) {
-    ++row;
-  } else {
-    pc::scroll_up(0, 0, static_cast<uint8_t>(display.rows - 1), 0xFF, 1,
-                  kNormalAttribute);
-  }
 }
 
 // After a stop the terminal showed other things (the shell's): the whole
@@ -135,8 +130,8 @@ void redraw_after_stop() {
   forget_terminal_state();
   vt::set_attribute(kNormalAttribute);
   vt::erase_display();
-  for (int row = 0; row < display.rows; ++row) {
-    draw_span(row, 0, display.columns - 1);
+  for (int row = 0; row < screen.rows(); ++row) {
+    draw_span(row, 0, screen.columns() - 1);
   }
   vt::set_cursor_visible(!display.cursor_hidden);
   finish_drawing();
@@ -147,38 +142,7 @@ void redraw_after_stop() {
 void redraw_if_taken_again() { redraw_after_stop(); }
 
 void teletype(uint8_t byte) {
-  int row = display.word_row;
-  int column = display.word_column;
-  switch (byte) {
-    case 0x07:
-      vt::bell();
-      break;
-    case 0x08:
-      if (column > 0) --column;
-      break;
-    case 0x0A:
-      line_feed(row);
-      break;
-    case 0x0D:
-      column = 0;
-      break;
-    default:
-      // A cursor word left just past the last column (after cells stored up
-      // to it) wraps only when a character is written there.
-      if (column >= display.columns) {
-        column = 0;
-        line_feed(row);
-      }
-      cell(row, column).character = byte;
-      draw_span(row, column, column);
-      if (++column == display.columns) {
-        column = 0;
-        line_feed(row);
-      }
-      break;
-  }
-  display.word_row = display.cursor_row = row;
-  display.word_column = display.cursor_column = column;
+  screen.teletype(byte);
   finish_drawing();
 }
 
@@ -187,6 +151,7 @@ void teletype(uint8_t byte) {
 namespace pc {
 
 using posix_port::display;
+using posix_port::screen;
 
 VideoMode video_mode() {
   const int columns = std::min(posix_port::terminal_columns(), 255);
@@ -221,8 +186,7 @@ Cursor cursor(uint8_t) {
 }
 
 void set_cursor_position(uint8_t, uint8_t row, uint8_t column) {
-  display.word_row = display.cursor_row = row;
-  display.word_column = display.cursor_column = column;
+  screen.set_cursor_position(row, column);
   posix_port::finish_drawing();
 }
 
@@ -232,8 +196,8 @@ void set_cursor_shape(uint16_t shape) {
   if (posix_port::drawing()) {
     if (!display.cursor_hidden) {
       posix_port::vt::move_to(
-          std::min(display.cursor_row, posix_port::terminal_rows() - 1),
-          std::min(display.cursor_column, posix_port::terminal_columns() - 1));
+          std::min(screen.cursor_row(), posix_port::terminal_rows() - 1),
+          std::min(screen.cursor_column(), posix_port::terminal_columns() - 1));
     }
     posix_port::vt::set_cursor_visible(!display.cursor_hidden);
   }
@@ -241,42 +205,18 @@ void set_cursor_shape(uint16_t shape) {
 }
 
 void set_display_layout(const DisplayLayout& layout) {
-  posix_port::resize(layout.rows, layout.columns);
+  screen.resize(layout.rows, layout.columns);
 }
 
 void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                  uint16_t count, uint8_t attribute) {
-  if (row >= display.rows || column >= display.columns) return;
-  const int stored = std::min<int>(count, display.columns - column);
-  for (int i = 0; i < stored; ++i) {
-    posix_port::cell(row, column + i) = {chars[i], attribute};
-  }
-  posix_port::draw_span(row, column, column + stored - 1);
-  display.word_row = row;
-  display.word_column = column + count;
+  screen.store_cells(row, column, chars, count, attribute);
   posix_port::finish_drawing();
 }
 
 void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                uint8_t lines, uint8_t attribute) {
-  const int last_row = std::min<int>(bottom, display.rows - 1);
-  const int last_column = std::min<int>(right, display.columns - 1);
-  if (top > last_row || left > last_column) return;
-  const int height = last_row - top + 1;
-  const int moved = lines == 0 || lines >= height ? 0 : lines;
-  for (int row = top; row <= last_row; ++row) {
-    for (int column = left; column <= last_column; ++column) {
-      posix_port::cell(row, column) =
-          row + moved <= last_row && moved > 0
-              ? posix_port::cell(row + moved, column)
-              : posix_port::Cell{posix_port::kBlank, attribute};
-    }
-  }
-  if (moved == 0) {
-    posix_port::draw_blank(top, left, last_row, last_column, attribute);
-  } else {
-    posix_port::draw_scroll(top, left, last_row, last_column, moved, attribute);
-  }
+  screen.scroll_up(top, left, bottom, right, lines, attribute);
   posix_port::finish_drawing();
 }
 
@@ -285,11 +225,7 @@ void select_400_scan_lines() {}
 void set_palette(const uint8_t[17]) {}
 
 void set_video_mode(uint8_t mode) {
-  const int columns = mode <= 1 ? 40 : 80;
-  display.rows = 0;  // a mode set always blanks the grid
-  posix_port::resize(25, columns);
-  display.word_row = display.cursor_row = 0;
-  display.word_column = display.cursor_column = 0;
+  screen.set_mode(25, mode <= 1 ? 40 : 80);
   display.cursor_hidden = false;
   if (posix_port::drawing()) {
     posix_port::vt::reset_scroll_region();

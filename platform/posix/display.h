@@ -1,16 +1,15 @@
-// The PC text display on a terminal: a grid of cells like display memory,
-// of the size the runtime chose, drawn on the terminal as far as the
-// terminal reaches. The pc:: video functions are implemented in display.cpp.
+// The PC text display on a terminal: the emulated PC screen
+// (platform/emulated_pc), a grid of cells like display memory of the size the
+// runtime chose, drawn on the terminal as far as the terminal reaches as it
+// changes. The pc:: video functions are implemented in display.cpp.
 #pragma once
 
 #include <stdint.h>
 
 namespace posix_port {
 
-// The BIOS teletype, as the DOS console device uses it for output to the
-// screen: writes `byte` at the cursor (bell, backspace, carriage return and
-// line feed act), wraps at the right edge and scrolls the whole screen
-// below the last row.
+// The BIOS teletype of the emulated screen, as the DOS console device uses it
+// for output to the screen (emulated_pc::Screen::teletype), drawn.
 void teletype(uint8_t byte);
 
 // Draws the whole display anew when the terminal was taken again after a

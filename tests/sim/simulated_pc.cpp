@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "level_check/program.h"
+#include "platform/emulated_pc/command_tail_area.h"
 
 extern "C" const char __executable_start;  // set by the linker
 
@@ -31,13 +32,12 @@ struct OpenFile {
 struct SimulatedRun {
   Machine machine;
   Result result;
-  std::vector<Cell> cells;
+  // The cells, the page's cursor word and the display's cursor: the screen
+  // the Linux port draws from, reached only through the strict checks of the
+  // video services below.
+  emulated_pc::Screen screen{25, 80};
   uint8_t mode = 3;
-  uint8_t columns = 80;
-  uint8_t rows = 25;
   uint8_t page = 0;
-  uint8_t bios_row = 0;  // the page's cursor word
-  uint8_t bios_column = 0;
   uint16_t shape = 0x0607;
   pc::DisplayLayout layout{};
   bool layout_set = false;
@@ -59,75 +59,27 @@ SimulatedRun& current_run() {
   return *run_under_way;
 }
 
-Cell& cell_at(uint8_t row, uint8_t column) {
-  SimulatedRun& st = current_run();
-  if (row >= st.rows || column >= st.columns) {
-    throw std::out_of_range("cell outside the screen: row " +
-                            std::to_string(row) + " column " +
-                            std::to_string(column));
-  }
-  return st.cells[static_cast<std::size_t>(row) * st.columns + column];
-}
-
-void blank_all(uint8_t attribute) {
-  for (Cell& c : current_run().cells) c = Cell{' ', attribute};
-}
-
-void resize_screen(uint8_t columns, uint8_t rows) {
-  SimulatedRun& st = current_run();
-  st.columns = columns;
-  st.rows = rows;
-  st.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{' ', 0x07});
-}
-
-// The DOS console device: what INT 21h 06h does with the screen.
-void teletype(uint8_t byte) {
-  SimulatedRun& st = current_run();
-  auto next_row = [&st] {
-    if (st.bios_row + 1 >= st.rows) {
-      for (uint8_t r = 0; r + 1 < st.rows; ++r) {
-        for (uint8_t c = 0; c < st.columns; ++c) {
-          cell_at(r, c) = cell_at(r + 1, c);
-        }
-      }
-      for (uint8_t c = 0; c < st.columns; ++c) {
-        cell_at(st.rows - 1, c) = Cell{' ', 0x07};
-      }
-    } else {
-      ++st.bios_row;
-    }
-  };
-  switch (byte) {
-    case 0x0D:
-      st.bios_column = 0;
-      return;
-    case 0x0A:
-      next_row();
-      return;
-    case 0x07:
-      return;
-    default:
-      if (st.bios_column >= st.columns) {
-        st.bios_column = 0;
-        next_row();
-      }
-      cell_at(st.bios_row, st.bios_column).character = byte;
-      if (++st.bios_column >= st.columns) {
-        st.bios_column = 0;
-        next_row();
-      }
+// A rectangle of the screen, 0-based and inclusive, that a call may name.
+void check_within_screen(int top, int left, int bottom, int right) {
+  const emulated_pc::Screen& screen = current_run().screen;
+  if (top > bottom || left > right || bottom >= screen.rows() ||
+      right >= screen.columns()) {
+    throw std::out_of_range("outside the screen: rows " + std::to_string(top) +
+                            " to " + std::to_string(bottom) + ", columns " +
+                            std::to_string(left) + " to " +
+                            std::to_string(right));
   }
 }
 
 std::string tail_area(const Machine& m) {
   if (m.raw_tail_area) {
     std::string area = *m.raw_tail_area;
-    area.resize(127, '\0');
+    area.resize(emulated_pc::kCommandTailAreaSize, '\0');
     return area;
   }
-  std::string area = m.tail.substr(0, 126) + "\r";
-  area.resize(127, '\0');
-  return area;
+  const emulated_pc::CommandTailArea area =
+      emulated_pc::command_tail_area(m.tail);
+  return std::string(area.begin(), area.end());
 }
 
 pc::Keystroke next_key() {
@@ -147,11 +99,11 @@ pc::Keystroke next_key() {
 void finish(Result& r) {
   SimulatedRun& st = current_run();
   r.mode = st.mode;
-  r.columns = st.columns;
-  r.rows = st.rows;
-  r.cells = st.cells;
-  r.cursor_row = st.bios_row;
-  r.cursor_column = st.bios_column;
+  r.columns = static_cast<uint8_t>(st.screen.columns());
+  r.rows = static_cast<uint8_t>(st.screen.rows());
+  r.cells = st.screen.cells();
+  r.cursor_row = static_cast<uint8_t>(st.screen.cursor_row());
+  r.cursor_column = static_cast<uint8_t>(st.screen.cursor_column());
   r.cursor_shape = st.shape;
   r.break_checking = st.machine.break_checking;
   r.layout = st.layout;
@@ -254,14 +206,14 @@ Result run(const Machine& machine, const std::function<void()>& program) {
   st.machine = machine;
   st.mode = machine.mode;
   st.page = machine.page;
-  st.bios_row = machine.cursor_row;
-  st.bios_column = machine.cursor_column;
   st.shape = machine.cursor_shape;
   run_under_way = &st;
-  resize_screen(machine.columns, machine.rows);
+  st.screen.resize(machine.rows, machine.columns);
+  st.screen.set_cursor_position(machine.cursor_row, machine.cursor_column);
   for (std::size_t i = 0;
-       i < machine.initial_cells.size() && i < st.cells.size(); ++i) {
-    st.cells[i] =
+       i < machine.initial_cells.size() && i < st.screen.cells().size(); ++i) {
+    st.screen.cell(static_cast<int>(i) / machine.columns,
+                   static_cast<int>(i) % machine.columns) =
         Cell{machine.initial_cells[i].first, machine.initial_cells[i].second};
   }
   try {
@@ -364,7 +316,7 @@ DosStatus write_stdout_byte(uint8_t byte) {
   // A program that could not ask DOS about handle 1 may write to it: the
   // bytes reach the console device.
   if (current_run().machine.stdout_device == sim::kConsoleDevice) {
-    sim::teletype(byte);
+    current_run().screen.teletype(byte);
   } else {
     current_run().result.stdout_bytes += static_cast<char>(byte);
   }
@@ -379,7 +331,7 @@ DosStatus console_out_byte(uint8_t byte) {
     return *failure;
   }
   if (current_run().machine.stdout_device == sim::kConsoleDevice) {
-    sim::teletype(byte);
+    current_run().screen.teletype(byte);
   } else {
     current_run().result.stdout_bytes += static_cast<char>(byte);
   }
@@ -490,11 +442,14 @@ void disk_reset() {
 }
 
 VideoMode video_mode() {
-  return VideoMode{current_run().mode, current_run().columns,
+  return VideoMode{current_run().mode,
+                   static_cast<uint8_t>(current_run().screen.columns()),
                    current_run().page};
 }
 
-uint8_t video_rows() { return current_run().rows; }
+uint8_t video_rows() {
+  return static_cast<uint8_t>(current_run().screen.rows());
+}
 
 bool display_combination(uint8_t& code) {
   const auto& answer = sim::adapter_answers().display_combination;
@@ -522,7 +477,9 @@ bool hercules_driver_present() {
 Cursor cursor(uint8_t page) {
   if (page != current_run().page)
     throw std::logic_error("cursor of another page");
-  return Cursor{current_run().bios_row, current_run().bios_column,
+  const emulated_pc::Screen& screen = current_run().screen;
+  return Cursor{static_cast<uint8_t>(screen.word_row()),
+                static_cast<uint8_t>(screen.word_column()),
                 current_run().shape};
 }
 
@@ -530,8 +487,7 @@ void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
   if (page != current_run().page)
     throw std::logic_error("cursor set on another page");
   ++current_run().result.cursor_position_sets;
-  current_run().bios_row = row;
-  current_run().bios_column = column;
+  current_run().screen.set_cursor_position(row, column);
 }
 
 void set_cursor_shape(uint16_t shape) {
@@ -549,7 +505,8 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                  uint16_t count, uint8_t attribute) {
   sim::SimulatedRun& st = current_run();
   if (!st.layout_set) throw std::logic_error("cells stored before a layout");
-  if (st.layout.columns != st.columns || st.layout.rows != st.rows) {
+  if (st.layout.columns != st.screen.columns() ||
+      st.layout.rows != st.screen.rows()) {
     throw std::logic_error("layout does not match the display");
   }
   if (st.layout.segment == 0xB000 &&
@@ -557,25 +514,15 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
     throw std::logic_error(
         "cells stored at B000h, where this adapter has none");
   }
-  for (uint16_t i = 0; i < count; ++i) {
-    sim::cell_at(row, static_cast<uint8_t>(column + i)) =
-        sim::Cell{chars[i], attribute};
-  }
-  st.bios_row = row;
-  st.bios_column = static_cast<uint8_t>(column + count);
+  // The run lies within one row of the screen.
+  if (count > 0) sim::check_within_screen(row, column, row, column + count - 1);
+  st.screen.store_cells(row, column, chars, count, attribute);
 }
 
 void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                uint8_t lines, uint8_t attribute) {
-  for (uint8_t r = top; r <= bottom; ++r) {
-    for (uint8_t c = left; c <= right; ++c) {
-      if (lines == 0 || r == bottom) {
-        sim::cell_at(r, c) = sim::Cell{' ', attribute};
-      } else {
-        sim::cell_at(r, c) = sim::cell_at(static_cast<uint8_t>(r + 1), c);
-      }
-    }
-  }
+  sim::check_within_screen(top, left, bottom, right);
+  current_run().screen.scroll_up(top, left, bottom, right, lines, attribute);
 }
 
 void select_400_scan_lines() {
@@ -591,11 +538,7 @@ void set_video_mode(uint8_t mode) {
   st.result.events.push_back("mode set");
   st.mode = mode;
   st.page = 0;
-  const uint8_t columns = mode <= 1 ? 40 : 80;
-  sim::resize_screen(columns, 25);
-  sim::blank_all(0x07);
-  st.bios_row = 0;
-  st.bios_column = 0;
+  st.screen.set_mode(25, mode <= 1 ? 40 : 80);
   st.shape = mode == 7 ? 0x0B0C : 0x0607;
   st.layout_set = false;
 }

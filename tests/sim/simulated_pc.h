@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated_pc/screen.h"
 #include "platform/pc.h"
 #include "runtime/adapter_class.h"
 
@@ -107,10 +108,7 @@ struct Machine {
   uint8_t keyboard_status = 0x10;
 };
 
-struct Cell {
-  uint8_t character;
-  uint8_t attribute;
-};
+using Cell = emulated_pc::Cell;
 
 // One INT 21h 3Fh on a file: the bytes asked for and the bytes given.
 struct FileRead {
@@ -126,7 +124,7 @@ struct Result {
   uint8_t columns = 0;
   uint8_t rows = 0;
   std::vector<Cell> cells;  // rows x columns
-  uint8_t cursor_row = 0;   // 0-based, of the active page
+  uint8_t cursor_row = 0;   // the display's cursor, 0-based
   uint8_t cursor_column = 0;
   uint16_t cursor_shape = 0;
   std::string stdout_bytes;
