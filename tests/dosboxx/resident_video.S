@@ -63,16 +63,11 @@ install:
         movb    $1, answer_hercules
         jmp     .Lword
 1:      cmpb    $'D', %al
-        jne     .Lusage
+        jne     usage_exit
         cmpb    $'=', (%si)
-        jne     .Lusage
+        jne     usage_exit
         incw    %si
-        call    hex_digit
-        movb    $4, %cl
-        shlb    %cl, %al
-        movb    %al, %ah
-        call    hex_digit
-        orb     %ah, %al
+        call    hex_byte
         movb    %al, combination_code
         movb    $1, answer_combination
         jmp     .Lword
@@ -92,29 +87,7 @@ install:
         movw    $0x3100, %ax
         int     $0x21
 
-// One hexadecimal digit at SI into AL.
-hex_digit:
-        lodsb
-        cmpb    $'0', %al
-        jb      .Lusage
-        cmpb    $'9', %al
-        ja      1f
-        subb    $'0', %al
-        ret
-1:      andb    $0xdf, %al              // a to f as A to F
-        cmpb    $'A', %al
-        jb      .Lusage
-        cmpb    $'F', %al
-        ja      .Lusage
-        subb    $'A' - 10, %al
-        ret
-
-.Lusage:
-        movw    $usage_text, %dx
-        movb    $0x09, %ah
-        int     $0x21
-        movw    $0x4c63, %ax            // exit code 99, as the other helpers
-        int     $0x21
+#include "hex_byte_8086.inc"
 
         .section .rodata
 usage_text:

@@ -13,40 +13,14 @@ _start:
 1:      lodsb
         cmpb    $' ', %al
         je      1b
-        call    hex_digit
-        movb    $4, %cl
-        shlb    %cl, %al
-        movb    %al, %ah
-        lodsb
-        call    hex_digit
-        orb     %ah, %al
+        decw    %si
+        call    hex_byte
         movb    $0x00, %ah
         int     $0x10
         movw    $0x4c00, %ax
         int     $0x21
 
-// AL: a hexadecimal digit, made its value.
-hex_digit:
-        cmpb    $'0', %al
-        jb      .Lusage
-        cmpb    $'9', %al
-        ja      1f
-        subb    $'0', %al
-        ret
-1:      andb    $0xdf, %al              // a to f as A to F
-        cmpb    $'A', %al
-        jb      .Lusage
-        cmpb    $'F', %al
-        ja      .Lusage
-        subb    $'A' - 10, %al
-        ret
-
-.Lusage:
-        movw    $usage_text, %dx
-        movb    $0x09, %ah
-        int     $0x21
-        movw    $0x4c63, %ax            // exit code 99, as the other helpers
-        int     $0x21
+#include "hex_byte_8086.inc"
 
         .section .rodata
 usage_text:
