@@ -112,67 +112,62 @@ const uint8_t* run_end(const uint8_t* at, RunEnd end) {
   }
 }
 
-// How long an item may grow, and the error past that: up to the item length
-// limit the text space decides, and a byte past it is an illegal function
-// call. Nothing is made while an item is read, so the room found at its
-// start holds for all of it.
-struct ItemLimit {
-  uint16_t length;
-  uint16_t error;
-};
-
-ItemLimit item_limit() {
-  const uint16_t room = room_for_text();
-  if (room < kMaxItemLength) return {room, error::kOutOfStringSpace};
-  return {kMaxItemLength, error::kIllegalFunctionCall};
-}
-
-// Collects an item's bytes in a text, or for items that are not kept only
-// counts them; both meet the same limit.
+// Collects an item's bytes in place in the text space, where the item's
+// text is then made without a copy; or for items that are not kept only
+// counts them. Both meet the same limit: up to the item length limit the
+// room in the text space, and a byte past it is "Out of string space"; past
+// the item length limit it is an illegal function call. Nothing is made while
+// an item is read, so the room found at its start holds for all of it.
 class ItemGatherer {
  public:
-  explicit ItemGatherer(bool keep) : keep_(keep), limit_(item_limit()) {}
+  explicit ItemGatherer(bool keep) {
+    const TextRoom room = text_room();
+    bytes_ = keep ? room.bytes : nullptr;
+    if (room.length < kMaxItemLength) {
+      limit_ = room.length;
+      error_ = error::kOutOfStringSpace;
+    }
+  }
 
   void gather(const uint8_t* bytes, uint16_t count) {
-    if (count > limit_.length - length_) raise_run_time_error(limit_.error);
+    if (count > limit_ - length_) raise_run_time_error(error_);
+    if (bytes_ != nullptr) __builtin_memcpy(bytes_ + length_, bytes, count);
     length_ += count;
-    if (keep_) item_.append(bytes, count);
   }
 
   // For items that are not kept: the next one is counted afresh.
   void next_item() { length_ = 0; }
 
   // Quoted items keep their bytes as they stand.
-  Temporary quoted() { return static_cast<Temporary&&>(item_); }
+  Temporary quoted() { return Temporary::make(length_); }
 
   // Plain items lose leading spaces and tabs and trailing spaces; when what
   // is left begins with a double quote, the value is what follows it up to
   // the next one.
   Temporary plain() {
-    const uint16_t length = item_.length();
-    uint8_t* bytes = length > 0 ? item_.bytes() : nullptr;
+    uint8_t* const bytes = bytes_;
     uint16_t begin = 0;
-    while (begin < length && (bytes[begin] == kSpace || bytes[begin] == kTab)) {
+    while (begin < length_ &&
+           (bytes[begin] == kSpace || bytes[begin] == kTab)) {
       ++begin;
     }
-    uint16_t end = length;
-    if (begin < length && bytes[begin] == kQuote) {
+    uint16_t end = length_;
+    if (begin < length_ && bytes[begin] == kQuote) {
       ++begin;
       end = begin;
-      while (end < length && bytes[end] != kQuote) ++end;
+      while (end < length_ && bytes[end] != kQuote) ++end;
     } else {
       while (end > begin && bytes[end - 1] == kSpace) --end;
     }
     for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
-    item_.truncate(end - begin);
-    return static_cast<Temporary&&>(item_);
+    return Temporary::make(end - begin);
   }
 
  private:
-  bool keep_;
-  ItemLimit limit_;
+  uint8_t* bytes_;  // where the bytes go, for an item that is kept
+  uint16_t limit_ = kMaxItemLength;
+  uint16_t error_ = error::kIllegalFunctionCall;
   uint16_t length_ = 0;  // bytes gathered so far
-  Temporary item_;
 };
 
 // Gathers bytes up to the first one that ends the run, across refills of
