@@ -180,44 +180,6 @@ uint16_t Temporary::length() const {
   return owner_ == kEmpty ? 0 : space.owners[owner_].length;
 }
 
-void Temporary::append(const uint8_t* bytes, uint16_t count) {
-  if (count == 0) return;
-  if (owner_ == kEmpty) owner_ = new_temporary_owner();
-  Descriptor& d = space.owners[owner_];
-  if (count > kMaxTextLength - d.length) {
-    raise_run_time_error(error::kOutOfStringSpace);
-  }
-  const uint16_t kept = d.length;
-  const uint16_t length = kept + count;
-  if (!has_block(d)) {
-    allocate(owner_, length);
-  } else if (length <= capacity_of(d)) {
-    // Room left in the block after a truncation.
-  } else if (d.offset + capacity_of(d) == space.top) {
-    // The newest block grows at the top.
-    const uint16_t more = length - capacity_of(d);
-    if (!fits(more)) {
-      compact();  // keeps the block the newest
-      if (!fits(more)) raise_run_time_error(error::kOutOfStringSpace);
-    }
-    space.top += more;
-    write_word(block_start(d) + 2, length);
-  } else {
-    // Move the text to the top, where it can grow.
-    make_room(kHeaderSize + length);
-    const uint16_t old_start = block_start(d);
-    write_word(space.top, owner_);
-    write_word(space.top + 2, length);
-    copy_bytes(space.bytes + space.top + kHeaderSize, space.bytes + d.offset,
-               kept);
-    write_word(old_start, kFreeBlock);
-    d.offset = space.top + kHeaderSize;
-    space.top = d.offset + length;
-  }
-  copy_bytes(space.bytes + d.offset + kept, bytes, count);
-  d.length = length;
-}
-
 void Temporary::truncate(uint16_t length) {
   if (owner_ == kEmpty || length >= this->length()) return;
   if (length == 0) {
@@ -305,12 +267,14 @@ bool equal(TextRef a, TextRef b) {
   return result;
 }
 
-uint16_t room_for_text() {
-  constexpr uint16_t kLongestBlock = kHeaderSize + kMaxTextLength;
-  if (!fits(kLongestBlock)) compact();
-  if (fits(kLongestBlock)) return kMaxTextLength;
+TextRoom text_room() {
+  if (!fits(kHeaderSize + kMaxTextLength)) compact();
   const uint16_t free = kTextSpaceSize - space.top;
-  return free > kHeaderSize ? free - kHeaderSize : 0;
+  if (free <= kHeaderSize) return {nullptr, 0};
+  const uint16_t room = free - kHeaderSize;
+  // make() puts the next text's bytes right after its header at the top.
+  return {space.bytes + space.top + kHeaderSize,
+          room < kMaxTextLength ? room : kMaxTextLength};
 }
 
 void reset_text_space() {

@@ -69,9 +69,10 @@ class [[nodiscard]] Temporary {
   Temporary& operator=(Temporary&&) = delete;
   ~Temporary();
 
-  // Makes a new temporary of `length` bytes (their content unset).
-  // Raises "String formula too complex" for the 21st temporary and "Out of
-  // string space" when the space cannot hold it even after compaction.
+  // Makes a new temporary of `length` bytes: their content unset, or the
+  // bytes written in the room that text_room() gave. Raises "String formula too
+  // complex" for the 21st temporary and "Out of string space" when the space
+  // cannot hold it even after compaction.
   static Temporary make(uint16_t length);
 
   // The bytes, for filling a temporary just made. Valid until the next text
@@ -79,10 +80,6 @@ class [[nodiscard]] Temporary {
   uint8_t* bytes();
   uint16_t length() const;
 
-  // Appends `count` bytes (from outside the text space), growing the text
-  // in place when it is the newest text. Raises "Out of string space" when
-  // the space cannot hold the longer text even after compaction.
-  void append(const uint8_t* bytes, uint16_t count);
   // Drops all bytes from `length` on.
   void truncate(uint16_t length);
 
@@ -128,10 +125,17 @@ bool equal(TextRef a, TextRef b);
 Temporary left(const TextVariable& text, int16_t count);
 Temporary left(Temporary&& text, int16_t count);
 
-// The length of the longest text that could be made now, up to
-// kMaxTextLength; a longer one would be "Out of string space". Compacts the
-// space when that is needed to tell.
-uint16_t room_for_text();
+// Room for a text written in place before its length is known (an item read
+// from a file): the longest text that could be made now, up to
+// kMaxTextLength (a longer one would be "Out of string space"), and where
+// its bytes go. Until anything else is made, Temporary::make of at most that
+// length makes the text of the bytes written there. Compacts the space when
+// that is needed to tell.
+struct TextRoom {
+  uint8_t* bytes;
+  uint16_t length;
+};
+TextRoom text_room();
 
 // Starts the run with an empty text space. Variables must be reset by their
 // owners at the same time.

@@ -24,15 +24,14 @@ constexpr uint8_t kTab = 0x09;
 
 struct InputFile {
   bool open;
+  bool more_data;  // cleared for good when the end is met
   int16_t number;
   uint16_t handle;
-  // Room past the bytes read for a NUL after the valid bytes, which ends
-  // every run (see gather_run) without a test of where it is, and for the
-  // three bytes after it that a test of four bytes at once may look at.
-  uint8_t buffer[kBufferSize + 4];
   const uint8_t* next;  // the next unread byte
   const uint8_t* end;   // the end of the bytes read into the buffer
-  bool more_data;       // cleared for good when the end is met
+  // Room for a NUL after the bytes read, which ends every run of bytes (see
+  // run_end) without a test of where the bytes end.
+  uint8_t buffer[kBufferSize + 1];
 };
 
 constinit InputFile files[kOpenFileLimit]{};
@@ -51,9 +50,8 @@ InputFile& open_file_or_raise(int16_t number) {
 }
 
 // Refills the buffer by one read once every byte of it has been taken.
-// False when the end of the file is met. Marked cold: once in 512 bytes, so
-// the compiler lays the reading of items out around it.
-[[gnu::noinline, gnu::cold]] bool refill(InputFile& file) {
+// False when the end of the file is met.
+[[gnu::noinline]] bool refill(InputFile& file) {
   if (!file.more_data) return false;
   uint16_t got = 0;
   const pc::DosStatus status =
@@ -62,212 +60,179 @@ InputFile& open_file_or_raise(int16_t number) {
   file.buffer[got] = 0;
   file.next = file.buffer;
   file.end = file.buffer + got;
-  if (got == 0) file.more_data = false;
-  return got > 0;
-}
-
-// The next unread byte, after a refill when every byte has been taken;
-// at the end of the file the NUL after the buffer's bytes. Only for tests
-// against a byte that is not NUL or Ctrl-Z: nothing is taken.
-uint8_t next_byte(InputFile& file) {
-  if (file.next == file.end) refill(file);
-  return *file.next;
+  file.more_data = got > 0;
+  return file.more_data;
 }
 
 // The next byte without taking it, or -1 when the end is met.
 int16_t peek_byte(InputFile& file) {
-  const uint8_t byte = next_byte(file);
-  if (file.next == file.end) return -1;
-  if (byte == kCtrlZ) {
-    file.more_data = false;  // bytes after a Ctrl-Z are never read
-    return -1;
-  }
+  if (file.next == file.end && !refill(file)) return -1;
+  const uint8_t byte = *file.next;
+  if (byte != kCtrlZ) return byte;
+  file.more_data = false;  // bytes after a Ctrl-Z are never read
+  return -1;
+}
+
+// Takes the next byte when it is `byte`.
+bool take_if(InputFile& file, uint8_t byte) {
+  if (peek_byte(file) != byte) return false;
+  ++file.next;
+  return true;
+}
+
+// Passes over spaces; the byte after them, not taken, or -1 at the end.
+int16_t skip_spaces(InputFile& file) {
+  int16_t byte;
+  while ((byte = peek_byte(file)) == kSpace) ++file.next;
   return byte;
 }
 
-// The bytes that end a run of bytes gathered at once: those below 20h in
-// a mask, and one other. NUL is always among them.
+// The bytes that end a run of bytes gathered at once: NUL and Ctrl-Z, and
+// the closing quote in a quoted item, the line ends and the comma in a plain
+// one.
 struct RunEnd {
-  uint32_t control_bytes;
-  uint8_t other;
-  uint32_t other_in_every_byte;  // for testing four bytes at once
+  uint8_t other;         // the one end byte from 20h up
+  uint32_t below_space;  // the end bytes below 20h, one bit each
 };
 constexpr uint32_t bit(uint8_t byte) { return uint32_t{1} << byte; }
-constexpr uint32_t kOnes = 0x01010101;
-constexpr uint32_t in_every_byte(uint8_t byte) { return kOnes * byte; }
+constexpr RunEnd kQuotedRunEnd{kQuote, bit(0) | bit(kCtrlZ)};
 constexpr RunEnd kPlainRunEnd{
-    bit(0) | bit(kLineFeed) | bit(kCarriageReturn) | bit(kCtrlZ), kComma,
-    in_every_byte(kComma)};
-constexpr RunEnd kQuotedRunEnd{bit(0) | bit(kCtrlZ), kQuote,
-                               in_every_byte(kQuote)};
+    kComma, bit(0) | bit(kCtrlZ) | bit(kLineFeed) | bit(kCarriageReturn)};
 
-bool ends_run(uint8_t byte, const RunEnd& end) {
-  if (byte > end.other) return false;  // letters and digits, tested first
-  return byte < 0x20 ? (end.control_bytes >> byte) & 1 : byte == end.other;
+// The first byte from `at` on that ends a run; the NUL after the bytes read
+// ends every run. Letters and digits take one test each. The Linux build
+// unrolls that loop (a taken branch for every byte would bound it at a byte
+// a cycle); the DOS build, optimised for size, leaves it as it is.
+const uint8_t* run_end(const uint8_t* at, RunEnd end) {
+  for (;; ++at) {
+#pragma GCC unroll 4
+    while (*at > end.other) ++at;
+    if (*at == end.other) return at;
+    if (*at < 0x20 && (end.below_space >> *at) & 1) return at;
+  }
 }
 
-// Whether one of the four bytes at `at` may end a run: one below 20h, or the
-// run's other end byte; ends_run then tells. For each byte b of a word w,
-// (b - k) & ~b has its top bit set when b is below k, and a borrow from a
-// lower byte can only come from a byte that is below k itself.
-bool may_end_run(const uint8_t* at, const RunEnd& end) {
-  constexpr uint32_t kTopBits = in_every_byte(0x80);
-  uint32_t word;
-  __builtin_memcpy(&word, at, sizeof word);
-  const uint32_t other = word ^ end.other_in_every_byte;  // zero where it is
-  const uint32_t below_20h = (word - in_every_byte(0x20)) & ~word;
-  const uint32_t zero = (other - kOnes) & ~other;
-  return ((below_20h | zero) & kTopBits) != 0;
-}
-
-// How long an item may grow, and the error past that: up to the item length
-// limit the text space decides, and a byte past it is an illegal function
-// call. Nothing is made while an item is read, so the room found at its
-// start holds for all of it.
-struct ItemLimit {
-  uint16_t length;
-  uint16_t error;
-};
-
-ItemLimit item_limit() {
-  const uint16_t room = room_for_text();
-  if (room < kMaxItemLength) return {room, error::kOutOfStringSpace};
-  return {kMaxItemLength, error::kIllegalFunctionCall};
-}
-
-// Collects an item's bytes in a text, or for items that are not kept only
-// counts them; both meet the same limit.
+// Collects an item's bytes in place in the text space, where the item's
+// text is then made without a copy; or for items that are not kept only
+// counts them. Both meet the same limit: up to the item length limit the
+// room in the text space, and a byte past it is "Out of string space"; past
+// the item length limit it is an illegal function call. Nothing is made while
+// an item is read, so the room found at its start holds for all of it.
 class ItemGatherer {
  public:
-  explicit ItemGatherer(bool keep) : keep_(keep), limit_(item_limit()) {}
+  explicit ItemGatherer(bool keep) {
+    const TextRoom room = text_room();
+    bytes_ = keep ? room.bytes : nullptr;
+    if (room.length < kMaxItemLength) {
+      limit_ = room.length;
+      error_ = error::kOutOfStringSpace;
+    }
+  }
 
   void gather(const uint8_t* bytes, uint16_t count) {
-    if (count > limit_.length - length_) raise_run_time_error(limit_.error);
+    if (count > limit_ - length_) raise_run_time_error(error_);
+    if (bytes_ != nullptr) __builtin_memcpy(bytes_ + length_, bytes, count);
     length_ += count;
-    if (keep_) item_.append(bytes, count);
   }
 
   // For items that are not kept: the next one is counted afresh.
   void next_item() { length_ = 0; }
 
   // Quoted items keep their bytes as they stand.
-  Temporary quoted() { return static_cast<Temporary&&>(item_); }
+  Temporary quoted() { return Temporary::make(length_); }
 
   // Plain items lose leading spaces and tabs and trailing spaces; when what
   // is left begins with a double quote, the value is what follows it up to
   // the next one.
   Temporary plain() {
-    const uint16_t length = item_.length();
-    uint8_t* bytes = length > 0 ? item_.bytes() : nullptr;
+    uint8_t* const bytes = bytes_;
     uint16_t begin = 0;
-    while (begin < length && (bytes[begin] == kSpace || bytes[begin] == kTab)) {
+    while (begin < length_ &&
+           (bytes[begin] == kSpace || bytes[begin] == kTab)) {
       ++begin;
     }
-    uint16_t end = length;
-    if (begin < length && bytes[begin] == kQuote) {
+    uint16_t end = length_;
+    if (begin < length_ && bytes[begin] == kQuote) {
       ++begin;
       end = begin;
-      while (end < length && bytes[end] != kQuote) ++end;
+      while (end < length_ && bytes[end] != kQuote) ++end;
     } else {
       while (end > begin && bytes[end - 1] == kSpace) --end;
     }
     for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
-    item_.truncate(end - begin);
-    return static_cast<Temporary&&>(item_);
+    return Temporary::make(end - begin);
   }
 
  private:
-  bool keep_;
-  ItemLimit limit_;
+  uint8_t* bytes_;  // where the bytes go, for an item that is kept
+  uint16_t limit_ = kMaxItemLength;
+  uint16_t error_ = error::kIllegalFunctionCall;
   uint16_t length_ = 0;  // bytes gathered so far
-  Temporary item_;
 };
 
 // Gathers bytes up to the first one that ends the run, across refills of
 // the buffer. Returns that byte, taken, or -1 when the end is met first.
-// This and read_one_item are inlined into the loop of read_items: a call for
-// every item would cost a fifth of the time of reading a large file.
-[[gnu::always_inline]] inline int16_t gather_run(InputFile& file,
-                                                 ItemGatherer& item,
-                                                 const RunEnd& end) {
+int16_t gather_run(InputFile& file, ItemGatherer& item, RunEnd end) {
   for (;;) {
-    const uint8_t* const start = file.next;
-    const uint8_t* at = start;
-    // The NUL after the bytes ends every run.
-    while (!may_end_run(at, end)) at += 4;
-    while (!ends_run(*at, end)) ++at;
-    item.gather(start, static_cast<uint16_t>(at - start));
+    const uint8_t* const at = run_end(file.next, end);
+    item.gather(file.next, static_cast<uint16_t>(at - file.next));
     file.next = at;
-    if (at == file.end) {
-      if (!refill(file)) return -1;
-    } else if (*at == kCtrlZ) {
-      file.more_data = false;
-      return -1;
-    } else {
+    if (at != file.end && *at != kCtrlZ) {
       ++file.next;
       return *at;
     }
+    // The end of the bytes read, or Ctrl-Z.
+    if (peek_byte(file) < 0) return -1;
   }
-}
-
-void skip_spaces(InputFile& file) {
-  while (next_byte(file) == kSpace) ++file.next;
-}
-
-// After a carriage return that ended an item: a line feed goes with it.
-void finish_line_end(InputFile& file) {
-  if (next_byte(file) == kLineFeed) ++file.next;
 }
 
 // Reads the next item into `item`; true when it was a quoted one. Both kinds
 // share one loop of runs, which for a quoted item end at its closing quote
 // and for a plain one at a comma or a line end.
-[[gnu::always_inline]] inline bool read_one_item(InputFile& file,
-                                                 ItemGatherer& item) {
-  skip_spaces(file);
-  const int16_t first = peek_byte(file);
+bool read_one_item(InputFile& file, ItemGatherer& item) {
+  const int16_t first = skip_spaces(file);
   if (first < 0) raise_run_time_error(error::kInputPastEndOfFile);
   const bool quoted = first == kQuote;
   if (quoted) ++file.next;
-  const RunEnd& end = quoted ? kQuotedRunEnd : kPlainRunEnd;
+  const RunEnd end = quoted ? kQuotedRunEnd : kPlainRunEnd;
   for (;;) {
-    const int16_t byte = gather_run(file, item, end);
+    int16_t byte = gather_run(file, item, end);
     if (byte == 0) continue;  // NUL bytes are dropped
-    if (byte < 0 || byte == kComma) return quoted;
-    if (byte == kCarriageReturn) {
-      finish_line_end(file);
-      return quoted;
-    }
     if (byte == kLineFeed) {
       // Line feeds on their own end nothing; nor does a carriage return
       // that comes right after them.
-      while (next_byte(file) == kLineFeed) ++file.next;
-      if (next_byte(file) == kCarriageReturn) ++file.next;
+      while (take_if(file, kLineFeed)) {
+      }
+      take_if(file, kCarriageReturn);
       continue;
     }
-    // The closing quote: spaces may follow it before a comma or a line end,
-    // and any other byte begins the next item.
-    skip_spaces(file);
-    if (next_byte(file) == kComma) {
+    if (byte == kQuote) {
+      // The closing quote: spaces may follow it before a comma or a line
+      // end, and any other byte begins the next item.
+      byte = skip_spaces(file);
+      if (byte != kComma && byte != kCarriageReturn) return quoted;
       ++file.next;
-    } else if (next_byte(file) == kCarriageReturn) {
-      ++file.next;
-      finish_line_end(file);
     }
+    // After a carriage return that ended the item, a line feed goes with
+    // it.
+    if (byte == kCarriageReturn) take_if(file, kLineFeed);
     return quoted;
   }
 }
 
-// Reads the next item into `item`, or with `to_end` every item left (each
-// counted afresh); true when the last one was a quoted one. One loop for
-// both, so that reading item after item costs no call per item.
-bool read_items(InputFile& file, ItemGatherer& item, bool to_end) {
-  bool quoted;
-  do {
-    quoted = read_one_item(file, item);
+// Reads the next item and returns its value, or with `to_end` reads every
+// item left, none of them kept (each counted afresh), and returns the empty
+// text. One loop for both, and not inlined into its two callers, so that
+// read_one_item has one caller, is inlined there, and reading item after
+// item costs no call per item.
+[[gnu::noinline]] Temporary read_items(InputFile& file, bool to_end) {
+  ItemGatherer item(!to_end);
+  for (;;) {
+    const bool quoted = read_one_item(file, item);
+    if (!to_end) return quoted ? item.quoted() : item.plain();
+    if (peek_byte(file) < 0) return Temporary();
     item.next_item();
-  } while (to_end && peek_byte(file) >= 0);
-  return quoted;
+  }
 }
 
 void close_slot(InputFile& file, bool report_failure) {
@@ -305,7 +270,6 @@ void close_slot(InputFile& file, bool report_failure) {
   slot->open = true;
   slot->number = number;
   slot->handle = handle;
-  slot->buffer[0] = 0;
   slot->next = slot->buffer;
   slot->end = slot->buffer;
   slot->more_data = true;
@@ -319,17 +283,13 @@ void close_slot(InputFile& file, bool report_failure) {
 
 [[gnu::noinline]] Temporary read_item(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
-  InputFile& file = open_file_or_raise(number);
-  ItemGatherer item(true);
-  return read_items(file, item, false) ? item.quoted() : item.plain();
+  return read_items(open_file_or_raise(number), false);
 }
 
 [[gnu::noinline]] void skip_items(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  if (peek_byte(file) < 0) return;
-  ItemGatherer items(false);  // nothing is made, so the limit stays
-  read_items(file, items, true);
+  if (peek_byte(file) >= 0) static_cast<void>(read_items(file, true));
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {

@@ -32,13 +32,13 @@ SECTIONS
   /* The .COM file: every byte from 0100h to the end of .data. */
   __image_size = ADDR(.data) + SIZEOF(.data) - 0x100;
 
-  /* MOLTVANE.COM stays within 12 KB: a board loads it for every caller. Its
+  /* MOLTVANE.COM stays within 11 KB: a board loads it for every caller. Its
      link sets moltvane_image to 1 (platform/dos/CMakeLists.txt); the DOSBox
      test helpers share this script and are bounded by the segment alone. */
   PROVIDE(moltvane_image = 0);
-  MOLTVANE_SIZE_CEILING = 12288;
+  MOLTVANE_SIZE_CEILING = 11264;
   ASSERT(moltvane_image == 0 || __image_size <= MOLTVANE_SIZE_CEILING,
-         "MOLTVANE.COM outgrows its ceiling of 12,288 bytes")
+         "MOLTVANE.COM outgrows its ceiling of 11,264 bytes")
 
   /* The program segment prefix, read through DS. */
   program_segment_prefix = 0;

@@ -265,6 +265,33 @@ TEST(ItemLength, ItemsBeyondTheRoomLeftAreOutOfStringSpace) {
   EXPECT_TRUE(r.open_handles.empty());
 }
 
+// Items are gathered in the free room of the text space. When that room is
+// found only by compacting the space, the item still comes back whole and the
+// text already held keeps its bytes.
+TEST(ItemLength, ItemsThatNeedTheSpaceCompactedComeBackWhole) {
+  const std::string item = repeated(20000, 'I');
+  for (const std::string& bytes :
+       {"  " + item + "  \r\n", "\"" + item + "\""}) {
+    std::string read;
+    std::string held_afterwards;
+    const sim::Result r =
+        run_services(machine_with_items(bytes), [&read, &held_afterwards] {
+          runtime::TextVariable released;
+          runtime::TextVariable held;
+          released = Temporary::make(20000);
+          held = runtime::Literal("HELD");
+          released = runtime::Literal("");  // leaves a hole below `held`
+          open_input(kItemsName, 1);
+          read = text_of(read_item(1));
+          held_afterwards = text_of(held);
+          close_file(1);
+        });
+    EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
+    EXPECT_TRUE(same_bytes(read, item));
+    EXPECT_EQ(held_afterwards, "HELD");
+  }
+}
+
 TEST(ItemReadingFiles, TwoOpenFilesAreReadIndependently) {
   sim::Machine m = redirected_machine();
   m.files["C:\\ONE.DAT"].bytes = repeated(600, '1') + "\r\nB1\r\n";
