@@ -145,13 +145,16 @@ void on_end_signal(int signal_number) {
 
 void on_stop_signal(int);
 
-void install_handler(int signal_number, void (*handler)(int)) {
+// Installs `handler` for `signal_number`; the action it replaces goes to
+// `previous` when that is given.
+void install_handler(int signal_number, void (*handler)(int),
+                     struct sigaction* previous = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = handled_signals();
   // SIGCONT comes while SIGTSTP's handler waits to be continued.
   if (handler == on_stop_signal) ::sigdelset(&action.sa_mask, SIGCONT);
-  ::sigaction(signal_number, &action, nullptr);
+  ::sigaction(signal_number, &action, previous);
 }
 
 void on_stop_signal(int) {
@@ -179,19 +182,27 @@ void on_continue_signal(int) {
   errno = saved_errno;
 }
 
+// One system call per signal, since a run is short: the handler goes in and
+// the action it replaced comes back. A signal ignored from the start (as
+// under nohup) is ignored again at once; the signals stay blocked meanwhile,
+// and setting an ignored action drops one that came in that time.
 void install_signal_handlers() {
+  const sigset_t signals = handled_signals();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &signals, &before);
   auto install_unless_ignored = [](int signal_number, void (*handler)(int)) {
     struct sigaction previous {};
-    ::sigaction(signal_number, nullptr, &previous);
-    // A signal ignored from the start (as under nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) return;
-    install_handler(signal_number, handler);
+    install_handler(signal_number, handler, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+      ::sigaction(signal_number, &previous, nullptr);
+    }
   };
   for_each_end_signal([&](int signal_number) {
     install_unless_ignored(signal_number, on_end_signal);
   });
   install_unless_ignored(SIGTSTP, on_stop_signal);
   install_unless_ignored(SIGCONT, on_continue_signal);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void append(std::string_view bytes) {

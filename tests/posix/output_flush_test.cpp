@@ -30,7 +30,7 @@ struct RunningProgram {
 
   RunningProgram(const std::string& directory,
                  const std::vector<std::string>& arguments,
-                 const std::string& stdout_file = "") {
+                 const std::string& stdout_file = "", int ignored_signal = 0) {
     int in_pipe[2];
     int out_pipe[2];
     if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) return;
@@ -42,6 +42,7 @@ struct RunningProgram {
     pid = ::fork();
     if (pid == 0) {
       reset_signals_for_program();
+      if (ignored_signal != 0) ::signal(ignored_signal, SIG_IGN);
       ::setsid();
       ::dup2(in_pipe[0], 0);
       if (stdout_file.empty()) {
@@ -179,6 +180,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalFlushTest,
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
+
+// A signal ignored when the program starts (as under nohup) stays ignored;
+// the others still end it.
+TEST(IgnoredSignalTest, StaysIgnoredWhileTheOthersStillEndTheRun) {
+  TemporaryDirectory node;
+  const std::string caller = node.file("USERINFO.DAT");
+  write_file(caller, "");
+  ASSERT_EQ(::truncate(caller.c_str(), off_t{64} << 30), 0);
+
+  RunningProgram program(node.path(), {"100"}, node.file("stdout"), SIGHUP);
+  ASSERT_GT(program.pid, 0);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!has_open(program.pid, caller) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(has_open(program.pid, caller)) << "the file was never opened";
+  ::kill(program.pid, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(::waitpid(program.pid, nullptr, WNOHANG), 0)
+      << "an ignored SIGHUP ended the run";
+  ::kill(program.pid, SIGTERM);
+  const int status = program.wait_for_end();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
 
 }  // namespace
 }  // namespace moltvane_test
