@@ -21,9 +21,9 @@ namespace {
 constexpr int kFallbackRows = 25;
 constexpr int kFallbackColumns = 80;
 // The signals whose default action ends the process (the real-time signals
-// too, see for_each_end_signal): each puts the terminal back, then ends the
-// process as that signal, so that the parent sees the same status. SIGPIPE
-// is ignored by the program and stays so.
+// too, with a terminal: see for_each_end_signal): each puts the terminal back,
+// then ends the process as that signal, so that the parent sees the same
+// status. SIGPIPE is ignored by the program and stays so.
 constexpr int kEndSignals[] = {
     SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
     SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
@@ -54,9 +54,19 @@ Terminal terminal;
 // drawn anew (terminal_taken_again).
 volatile sig_atomic_t taken_again = 0;
 
+// The real-time signals end a process by default too, but are handled only
+// while the run has a terminal to put back. Without one, such a signal (which
+// nothing sends this program in practice) would lose only output not yet
+// sent, and their 33 handlers would cost a tenth of a redirected run's
+// start-up.
+bool handles_real_time_signals() {
+  return terminal.screen >= 0 || terminal.keyboard >= 0;
+}
+
 template <typename Action>
 void for_each_end_signal(Action action) {
   for (int signal_number : kEndSignals) action(signal_number);
+  if (!handles_real_time_signals()) return;
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX;
        ++signal_number) {
     action(signal_number);
