@@ -222,15 +222,29 @@ size_t utf8_length(uint8_t lead) {
   return 0;
 }
 
+// How many bytes of a character of `needed` bytes are there: its first byte
+// and the continuation bytes (10xxxxxx) that follow it, up to any other.
+size_t utf8_bytes_present(const uint8_t* input, size_t length, size_t needed) {
+  size_t present = 1;
+  while (present < needed && present < length &&
+         (input[present] & 0xC0) == 0x80) {
+    ++present;
+  }
+  return present;
+}
+
 // A character typed on a UTF-8 terminal: the PC character with the same
 // glyph, if there is one.
 DecodedKey utf8_key(const uint8_t* input, size_t length, bool more) {
   const size_t needed = utf8_length(input[0]);
   if (needed == 0) return key(input[0], 0, 1);  // not UTF-8: the byte itself
-  if (length < needed) return more ? incomplete() : unknown(length);
+  const size_t present = utf8_bytes_present(input, length, needed);
+  if (present < needed) {
+    // Cut short by a byte that belongs to the next key, or not all here yet.
+    return present == length && more ? incomplete() : unknown(present);
+  }
   char32_t code_point = input[0] & (0x7F >> needed);
   for (size_t i = 1; i < needed; ++i) {
-    if ((input[i] & 0xC0) != 0x80) return unknown(i);
     code_point = (code_point << 6) | (input[i] & 0x3F);
   }
   const int byte = cp437_byte_for(code_point);
@@ -341,28 +355,40 @@ DecodedKey ss3_key(const uint8_t* input, size_t length, size_t start, bool more,
   return named_key(named->key, modifiers, consumed);
 }
 
-// ESC and what follows it.
+// ESC and what follows it. A later ESC always starts the next key: the bytes
+// before it are decoded as all there is.
 DecodedKey escape_key(const uint8_t* input, size_t length, bool more,
                       bool utf8_terminal) {
   if (length == 1) return more ? incomplete() : key(kEsc, 0x01, 1);
-  const uint8_t second = input[1];
-  if (second == '[') return csi_key(input, length, 2, more, false);
-  if (second == 'O') return ss3_key(input, length, 2, more, false);
-  if (second == kEsc) {
-    // ESC ESC [ ... is Alt with a function or cursor key; ESC ESC alone is
-    // two presses of Esc.
+  // ESC ESC [ ... and ESC ESC O ... are Alt with a function or cursor key;
+  // ESC ESC and anything else is Esc, then the key the second ESC starts.
+  const bool alt = input[1] == kEsc;
+  if (alt) {
     if (length == 2) return more ? incomplete() : key(kEsc, 0x01, 1);
-    if (input[2] == '[') return csi_key(input, length, 3, more, true);
-    if (input[2] == 'O') return ss3_key(input, length, 3, more, true);
-    return key(kEsc, 0x01, 1);
+    if (input[2] != '[' && input[2] != 'O') return key(kEsc, 0x01, 1);
   }
+  for (size_t i = 2; i < length; ++i) {
+    if (input[i] == kEsc) {
+      length = i;
+      more = false;
+      break;
+    }
+  }
+  const size_t introducer = alt ? 2 : 1;
+  if (input[introducer] == '[') {
+    return csi_key(input, length, introducer + 1, more, alt);
+  }
+  if (input[introducer] == 'O') {
+    return ss3_key(input, length, introducer + 1, more, alt);
+  }
+  const uint8_t second = input[1];
   if (second >= 0x80) {
-    // Alt with a character that no PC key types: on a UTF-8 terminal all
-    // the bytes of the character, on any other terminal that one byte.
+    // Alt with a character that no PC key types: on a UTF-8 terminal the
+    // character's bytes, on any other terminal that one byte.
     const size_t needed = utf8_terminal ? utf8_length(second) : 1;
-    const size_t consumed = 1 + (needed == 0 ? 1 : needed);
-    if (length < consumed) return more ? incomplete() : unknown(length);
-    return unknown(consumed);  // Alt with a non-ASCII character
+    const size_t present = utf8_bytes_present(input + 1, length - 1, needed);
+    if (present < needed && 1 + present == length && more) return incomplete();
+    return unknown(1 + present);  // Alt with a non-ASCII character
   }
   return alt_character_key(second, 2);
 }

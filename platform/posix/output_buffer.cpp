@@ -14,20 +14,25 @@ constinit OutputBuffer standard_output_buffer(1);
 
 OutputBuffer& standard_output() { return standard_output_buffer; }
 
-void write_all(int fd, const char* data, size_t length) {
+void write_all(int fd, const char* data, size_t length, RoomWait wait) {
+  const int milliseconds = wait == RoomWait::kUpToASecond ? 1000 : -1;
   while (length > 0) {
     const ssize_t written = ::write(fd, data, length);
     if (written > 0) {
       data += written;
       length -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd wait_for_room = {fd, POLLOUT, 0};
-      if (::poll(&wait_for_room, 1, 1000) <= 0) return;
-    } else {
-      return;
     }
+    if (written < 0 && errno == EINTR) continue;
+    // EPIPE (the reader has gone; SIGPIPE is ignored) and any other error:
+    // the bytes cannot go.
+    if (written == 0 || errno != EAGAIN) return;
+    struct pollfd room = {fd, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, milliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;  // no room in time, or the wait failed
+    // POLLERR: a pipe's reader has gone; POLLHUP: a terminal or socket has.
+    if ((room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
   }
 }
 
@@ -52,14 +57,14 @@ void OutputBuffer::append(const char* data, size_t length) {
 void OutputBuffer::send() {
   if (length_ == 0) return;
   sending_ = true;
-  if (fd_ >= 0) write_all(fd_, bytes_, length_);
+  if (fd_ >= 0) write_all(fd_, bytes_, length_, RoomWait::kWhileReaderLives);
   length_ = 0;
   sending_ = false;
 }
 
 void OutputBuffer::send_from_signal_handler() {
   if (sending_ || fd_ < 0) return;
-  write_all(fd_, bytes_, length_);
+  write_all(fd_, bytes_, length_, RoomWait::kUpToASecond);
 }
 
 }  // namespace posix_port

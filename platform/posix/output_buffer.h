@@ -7,9 +7,17 @@
 
 namespace posix_port {
 
-// Sends all of `data`, or gives up when the descriptor cannot take it (an
-// error, or no room for a second). Safe in a signal handler.
-void write_all(int fd, const char* data, size_t length);
+// How long a write may wait for a descriptor that has no room (a full pipe
+// or socket, a stopped terminal).
+enum class RoomWait {
+  kWhileReaderLives,  // until there is room or the reader has gone
+  kUpToASecond,       // for a signal handler, or with the signals blocked
+};
+
+// Sends all of `data`, or gives up when the descriptor cannot take it: an
+// error, the reader gone (a pipe's reading end closed, a terminal hung up),
+// or no room within the time `wait` allows. Safe in a signal handler.
+void write_all(int fd, const char* data, size_t length, RoomWait wait);
 
 class OutputBuffer {
  public:
@@ -26,12 +34,13 @@ class OutputBuffer {
   }
   void append(const char* data, size_t length);
 
-  // Sends every byte waiting.
+  // Sends every byte waiting, waiting for room as long as the reader lives.
   void send();
 
   // For a signal handler that ends the process: sends the bytes waiting,
-  // unless the signal came during a send, whose bytes may be partly out
-  // already (they are then dropped rather than sent twice).
+  // giving the descriptor up to a second to make room, unless the signal
+  // came during a send, whose bytes may be partly out already (they are then
+  // dropped rather than sent twice).
   void send_from_signal_handler();
 
  private:

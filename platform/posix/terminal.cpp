@@ -121,7 +121,7 @@ void send_restore_sequence(bool interrupted) {
   char sequence[64];
   const size_t length = restore_sequence(terminal.changes, interrupted,
                                          sequence, sizeof sequence);
-  write_all(terminal.screen, sequence, length);
+  write_all(terminal.screen, sequence, length, RoomWait::kUpToASecond);
 }
 
 // After a stop, once the run is in the foreground again: raw mode, and the
@@ -135,7 +135,8 @@ void take_terminal_again() {
   if (terminal.screen < 0 || !terminal.changes.drawn) return;
   if (terminal.cursor_visible == 0) {
     constexpr char kHideCursor[] = "\x1b[?25l";
-    write_all(terminal.screen, kHideCursor, sizeof kHideCursor - 1);
+    write_all(terminal.screen, kHideCursor, sizeof kHideCursor - 1,
+              RoomWait::kUpToASecond);
   }
   taken_again = 1;
 }
@@ -276,9 +277,10 @@ void forget_terminal_state() {
 }
 
 void restore_terminal_and_exit(uint8_t code) {
+  // Output may wait long for room: a signal can still end the run then.
+  flush_output();
   const sigset_t signals = handled_signals();
   ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-  flush_output();
   send_restore_sequence(false);
   put_back_modes();
   ::_exit(code);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace posix_port {
 namespace {
@@ -140,6 +141,88 @@ TEST_P(KeyDecoderTest, GivesTheBiosKeystroke) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTest, testing::ValuesIn(kKeyCases),
                          [](const testing::TestParamInfo<KeyCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Several keys arriving at once, decoded as the keyboard does: at once while
+// more may follow, then, once nothing more has come, whatever is left. An
+// ESC always starts a key of its own, so a sequence cut short by the next
+// key's ESC ends before it; a UTF-8 lead byte takes only continuation bytes.
+struct KeysCase {
+  const char* name;
+  std::string bytes;
+  std::vector<pc::Keystroke> keys;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeysCase& keys_case) {
+  return out << keys_case.name;
+}
+
+constexpr pc::Keystroke kEscKey = {0x1B, 0x01};
+constexpr pc::Keystroke kUpKey = {0, 0x48};
+constexpr pc::Keystroke kSwallowed = {0, kUnknown};
+
+const KeysCase kKeysCases[] = {
+    {"alt_o_then_escape", "\x1bO\x1b", {{0, 0x18}, kEscKey}},
+    {"alt_o_then_up", "\x1bO\x1b[A", {{0, 0x18}, kUpKey}},
+    {"ss3_modifier_cut_short_then_up", "\x1bO5\x1b[A", {kSwallowed, kUpKey}},
+    {"ss3_then_escape", "\x1bOP\x1b", {{0, 0x3B}, kEscKey}},
+    {"linux_console_cut_short_then_up", "\x1b[[\x1b[A", {kSwallowed, kUpKey}},
+    {"csi_cut_short_then_up", "\x1b[1\x1b[A", {kSwallowed, kUpKey}},
+    {"alt_left_bracket_then_escape", "\x1b[\x1b", {{0, 0x1A}, kEscKey}},
+    {"alt_prefix_cut_short_then_escape",
+     "\x1b\x1bO\x1b",
+     {kSwallowed, kEscKey}},
+    {"escape_then_alt_up", "\x1b\x1b\x1b[A", {kEscKey, {0, 0x98}}},
+    {"alt_utf8_lead_then_up", "\x1b\xc3\x1b[A", {kSwallowed, kUpKey}},
+    {"alt_utf8_lead_then_letter",
+     "\x1b\xc3"
+     "a",
+     {kSwallowed, {'a', 0x1E}}},
+    {"alt_utf8_lead_cut_short_then_letter",
+     "\x1b\xe2\x95"
+     "a",
+     {kSwallowed, {'a', 0x1E}}},
+    {"utf8_lead_then_up", "\xc3\x1b[A", {kSwallowed, kUpKey}},
+    {"utf8_lead_then_letter",
+     "\xe2"
+     "a",
+     {kSwallowed, {'a', 0x1E}}},
+    {"utf8_lead_cut_short_then_escape", "\xe2\x95\x1b", {kSwallowed, kEscKey}},
+};
+
+class KeysArrivingAtOnceTest : public testing::TestWithParam<KeysCase> {};
+
+TEST_P(KeysArrivingAtOnceTest, GiveEachKeyInTurn) {
+  const KeysCase& keys_case = GetParam();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(keys_case.bytes.data());
+  const size_t length = keys_case.bytes.size();
+  std::vector<pc::Keystroke> keys;
+  size_t at = 0;
+  bool more_may_follow = true;
+  while (at < length) {
+    const DecodedKey decoded =
+        decode_key(bytes + at, length - at, more_may_follow);
+    if (!decoded.complete) {
+      ASSERT_TRUE(more_may_follow) << "incomplete with nothing more to come";
+      more_may_follow = false;
+      continue;
+    }
+    ASSERT_GT(decoded.consumed, 0u);
+    ASSERT_LE(decoded.consumed, length - at);
+    keys.push_back(decoded.key);
+    at += decoded.consumed;
+  }
+  ASSERT_EQ(keys.size(), keys_case.keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].character, keys_case.keys[i].character) << "key " << i;
+    EXPECT_EQ(keys[i].scan_code, keys_case.keys[i].scan_code) << "key " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysArrivingAtOnceTest,
+                         testing::ValuesIn(kKeysCases),
+                         [](const testing::TestParamInfo<KeysCase>& info) {
                            return std::string(info.param.name);
                          });
 

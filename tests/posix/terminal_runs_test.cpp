@@ -318,6 +318,17 @@ TEST_F(TerminalTest, HelpPagesWaitForKeysWithTheCursorHidden) {
   EXPECT_TRUE(run.modes_as_found());
 }
 
+// Alt-O and Esc sent in one write are two keys: they end both waits.
+TEST_F(TerminalTest, AltOAndEscArrivingTogetherEndBothWaits) {
+  TerminalRun run(80, 25, {"?"}, "");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_row(22, kPromptRow));
+  run.pane().send_keys("-H 1b 4f 1b");
+  ASSERT_TRUE(run.wait_for_end()) << "the bytes did not end both waits";
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
 // --- Stopped and continued by the shell -------------------------------------
 
 struct StopCase {
