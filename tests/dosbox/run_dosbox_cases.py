@@ -193,6 +193,10 @@ SCREEN_CASES = [
 # to zero all of .bss and nothing of .noinit.
 FILL_BYTE = 0xE5
 FILL_CASES = [
+    Case("filled: the text space starts out as garbage", b" 100",
+         setup="", stdin=b"", stdout_file=True, fill=FILL_BYTE,
+         fill_left=30000, exit_code=1,
+         stdout=REDIRECTED_HEAD + (MATCH + "\r\n").encode()),
     Case("filled: start-up zeroes .bss, leaves .noinit", b" E5",
          userinfo=None, setup="", program="MVSTART.COM", fill=FILL_BYTE,
          exit_code=0),
