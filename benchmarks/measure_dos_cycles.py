@@ -1,7 +1,7 @@
 """Measures the emulated CPU cycles of one run of MOLTVANE.COM under DOSBox:
 a match (`MOLTVANE NEWUSER` on examples/USERINFO.DAT) with standard input
-and output NUL. Further MOLTVANE.COM files given (an older build, say) are
-measured in the same DOSBox run, side by side.
+and output NUL. Several MOLTVANE.COM files given (an older build and a new
+one, say) are measured in the same DOSBox run, side by side.
 
 How: DOSBox runs at a fixed 10,000 cycles a millisecond, so emulated time
 is cycles. Its normal core counts one cycle an instruction (and one a
@@ -14,13 +14,13 @@ tick is 65,536 PIT counts, a count 1/1,193,182 s, or about 8.4 cycles, and
 a session's time is known to a few cycles. The reference session runs
 MVNOP.COM, five bytes that only end, the same way; a run of MOLTVANE.COM
 costs the difference of the two sessions, divided by RUNS. Sessions of all
-programs alternate, ROUNDS times; DOSBox keeps no timing state from one
-run to the next, so the rounds should agree to a cycle or two.
+programs alternate, ROUNDS times. Emulated time does not depend on the
+load of the machine; the rounds agree to some ten cycles a run.
 
 Usage: measure_dos_cycles.py [MOLTVANE.COM...]
 Without arguments it builds and measures build/dos/MOLTVANE.COM; MVCLOCK
-and MVNOP come from build/dos either way. Needs DOSBox (the dosbox package);
-takes about ten seconds a program."""
+and MVNOP are built into build/dos either way. Installs DOSBox (the dosbox
+package) when it is missing; takes a few seconds a program."""
 
 import os
 import shutil
@@ -143,6 +143,8 @@ def run_dosbox(programs):
 
 
 def main():
+    subprocess.run([os.path.join(ROOT, "scripts", "install_packages.sh"),
+                    "dosbox", "cmake", "ninja-build", "g++"], check=True)
     programs = [os.path.abspath(p) for p in sys.argv[1:]]
     if not programs:
         subprocess.run(["cmake", "--preset", "dos"], cwd=ROOT, check=True,
@@ -158,7 +160,8 @@ def main():
     print("   a session of %d runs less one of MVNOP.COM (5 bytes), "
           "%d rounds" % (RUNS, ROUNDS))
     nop = [cycles[(reference, r)] / RUNS for r in range(ROUNDS)]
-    print("   MVNOP.COM alone: %.0f cycles a run" % statistics.median(nop))
+    print("   the session of MVNOP.COM: %.0f cycles a run" %
+          statistics.median(nop))
     first = None
     for i, program in enumerate(programs):
         per_run = [(cycles[(i, r)] - cycles[(reference, r)]) / RUNS
