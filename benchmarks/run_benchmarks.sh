@@ -32,3 +32,4 @@ python3 benchmarks/measure_linux_program.py "$work" "$work/empty_static" \
 echo
 echo "== The simulator: loading caller files of 16 to 262144 items"
 build/benchmarks/benchmarks/moltvane_benchmarks --benchmark_min_time=0.2
+echo; python3 benchmarks/measure_dos_cycles.py

@@ -34,7 +34,9 @@ struct TextSpace {
   Descriptor owners[kOwnerCount];
 };
 
-constinit TextSpace space{};
+// The DOS program does not clear it at start-up: reset_text_space() sets the
+// bookkeeping, and the bytes of a block are written before they are read.
+[[gnu::section(".noinit")]] constinit TextSpace space{};
 
 uint16_t read_word(uint16_t at) {
   return static_cast<uint16_t>(space.bytes[at] | (space.bytes[at + 1] << 8));

@@ -1,6 +1,7 @@
 /* Lays out a .COM program: one 64 KB segment, the image loaded at 0100h
    behind the program segment prefix, start-up code first, then code,
-   constants and data; .bss and the stack follow the image in memory.
+   constants and data; .bss, .noinit and the stack follow the image in
+   memory.
    The link gives an ELF file (so that unused sections can be dropped);
    objcopy turns it into the flat .COM image. */
 OUTPUT_FORMAT(elf32-i386)
@@ -22,12 +23,20 @@ SECTIONS
   ASSERT(SIZEOF(.init_array) == 0,
          "a global needs a constructor: make it constinit")
 
+  /* Zeroed by the start-up code, four bytes at a time. */
   .bss (NOLOAD) : {
+    . = ALIGN(4);
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)
-    . = ALIGN(2);
+    . = ALIGN(4);
     __bss_end = .;
   }
+  __bss_dwords = (__bss_end - __bss_start) / 4;
+
+  /* Storage that every run writes before it reads it (the text space): not
+     zeroed, so that a run does not pay for clearing it. */
+  .noinit (NOLOAD) : { *(.noinit .noinit.*) }
+  __memory_end = ADDR(.noinit) + SIZEOF(.noinit);
 
   /* The .COM file: every byte from 0100h to the end of .data. */
   __image_size = ADDR(.data) + SIZEOF(.data) - 0x100;
@@ -44,9 +53,9 @@ SECTIONS
   program_segment_prefix = 0;
 
   /* Paragraphs from the segment start that the program needs in memory. */
-  __memory_paragraphs = (__bss_end + STACK_SIZE + 15) / 16;
-  ASSERT(__bss_end + STACK_SIZE <= 0x10000,
-         "code, data, .bss and the stack do not fit in 64 KB")
+  __memory_paragraphs = (__memory_end + STACK_SIZE + 15) / 16;
+  ASSERT(__memory_end + STACK_SIZE <= 0x10000,
+         "code, data, .bss, .noinit and the stack do not fit in 64 KB")
 
   /* Nothing here is relocated or linked dynamically at run time. */
   /DISCARD/ : {

@@ -5,6 +5,8 @@
 // only), check that the segment DOS gave us holds the image, its .bss and
 // the stack, put the stack at the top of the segment with the high half of
 // ESP clear, zero .bss, then call dos_start() in C++, which never returns.
+// What lies in .noinit is not zeroed: it holds whatever was in memory until
+// the program writes it.
 
         .code16
         .section .startup, "ax"
@@ -54,12 +56,12 @@ _start:
         movw    %ax, %ds
         movw    %ax, %es
 
+        // Four bytes at a time: a run's start-up cost is mostly this.
         cld
         movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
+        movw    $__bss_dwords, %cx
+        xorl    %eax, %eax
+        rep stosl
 
         calll   dos_start
         movw    $0x4c00, %ax            // not reached: dos_start never returns

@@ -1,5 +1,5 @@
 // MVLAUNCH.COM RESULT TAIL [/D=DUMP] [/F=FAULT] [/W=FAULT] [/G=COUNT]
-//              [/K=KEY] [/M=PARAS]
+//              [/K=KEY] [/M=PARAS] [/P=FILL]
 // Runs MOLTVANE.COM from the current directory through INT 21h 4B00h with
 // exactly the command tail TAIL (its bytes in hexadecimal, "-" for an empty
 // tail; a batch line cannot pass trailing blanks), and writes to RESULT the
@@ -17,6 +17,10 @@
 //             DOS flush-and-wait (INT 21h 0Ch) has emptied the buffer
 //   /M=PARAS  leaves only about PARAS paragraphs (hexadecimal) of free
 //             memory for the program
+//   /P=FILL   ten hexadecimal digits XXSSSSEEEE: fills the free memory with
+//             the byte XX before the run (a .COM's memory past its image is
+//             what it holds), and writes how many bytes of the program's
+//             segment from offset SSSS up to EEEE still hold XX after it
 #include <stdint.h>
 
 #include "tests/dosbox/helper_dos.h"
@@ -125,6 +129,69 @@ void leave_free(uint16_t leave) {
   if (!allocate(take)) helper::fail("MVLAUNCH: cannot take memory");
 }
 
+// INT 21h 49h.
+void release(uint16_t segment) {
+  uint16_t ax = 0x4900;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "r"(segment)
+               : "cc", "memory");
+}
+
+struct Fill {
+  uint8_t byte;
+  uint16_t from;
+  uint16_t to;
+};
+
+Fill parse_fill(const char* text) {
+  uint16_t byte;
+  uint16_t from;
+  uint16_t to;
+  const char parts[3][5] = {{text[0], text[1], 0},
+                            {text[2], text[3], text[4], text[5], 0},
+                            {text[6], text[7], text[8], text[9], 0}};
+  if (helper::length(text) != 10 || !helper::parse_hex(parts[0], byte) ||
+      !helper::parse_hex(parts[1], from) || !helper::parse_hex(parts[2], to)) {
+    helper::fail("MVLAUNCH: bad /P=");
+  }
+  return Fill{static_cast<uint8_t>(byte), from, to};
+}
+
+// Takes the largest free block, fills it with `byte` 4 KB at a time and
+// gives it back: the program is then loaded into memory that holds it.
+void fill_free_memory(uint8_t byte) {
+  uint16_t paragraphs = 0xFFFF;
+  if (allocate(paragraphs)) helper::fail("MVLAUNCH: 1 MB free?");
+  uint16_t segment = 0x4800;  // INT 21h 48h gives the block's segment in AX
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(segment), "=@ccc"(carry)
+               : "b"(paragraphs)
+               : "memory");
+  if (carry) helper::fail("MVLAUNCH: cannot take memory");
+  for (uint16_t done = 0; done < paragraphs; done += 0x100) {
+    const uint16_t left = static_cast<uint16_t>(paragraphs - done);
+    uint16_t count = left < 0x100 ? static_cast<uint16_t>(left << 4) : 0x1000;
+    asm volatile(
+        "pushw %%es\n\tmovw %w2, %%es\n\txorw %%di, %%di\n\tcld\n\t"
+        "rep stosb\n\tpopw %%es"
+        : "+c"(count)
+        : "a"(byte), "r"(static_cast<uint16_t>(segment + done))
+        : "di", "memory");
+  }
+  release(segment);
+}
+
+uint16_t bytes_holding(uint8_t byte, uint16_t segment, uint16_t from,
+                       uint16_t to) {
+  uint16_t count = 0;
+  for (uint16_t at = from; at < to; ++at) {
+    if (helper::peek(segment, at) == byte) ++count;
+  }
+  return count;
+}
+
 uint16_t return_code() {
   uint16_t ax = 0x4D00;
   asm volatile("int $0x21" : "+a"(ax) : : "cc");
@@ -186,6 +253,7 @@ extern "C" [[noreturn]] void dos_start() {
   helper::Arguments args;
   const char* dump_file = nullptr;
   const char* leave = nullptr;
+  const char* fill_text = nullptr;
   const char* positional[2] = {};
   uint8_t positional_count = 0;
   for (uint8_t i = 0; i < args.count(); ++i) {
@@ -208,6 +276,9 @@ extern "C" [[noreturn]] void dos_start() {
                (word[1] == 'M' || word[1] == 'm')) {
       leave = word + 3;
     } else if (word[0] == '/' && word[2] == '=' &&
+               (word[1] == 'P' || word[1] == 'p')) {
+      fill_text = word + 3;
+    } else if (word[0] == '/' && word[2] == '=' &&
                (word[1] == 'K' || word[1] == 'k')) {
       if (!helper::parse_hex(word + 3, hook_prompt_key)) {
         helper::fail("MVLAUNCH: /K=");
@@ -220,7 +291,8 @@ extern "C" [[noreturn]] void dos_start() {
   }
   if (positional_count != 2) {
     helper::fail(
-        "usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/W=] [/G=] [/K=] [/M=]");
+        "usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/W=] [/G=] [/K=] [/M=] "
+        "[/P=]");
   }
   set_tail(positional[1]);
   shrink_to_64k();
@@ -229,6 +301,8 @@ extern "C" [[noreturn]] void dos_start() {
     if (!helper::parse_hex(leave, paragraphs)) helper::fail("MVLAUNCH: /M=");
     leave_free(paragraphs);
   }
+  const Fill fill = fill_text != nullptr ? parse_fill(fill_text) : Fill{};
+  if (fill_text != nullptr) fill_free_memory(fill.byte);
 
   const uint16_t cs = helper::code_segment();
   exec_block.tail = {helper::near_offset(tail), cs};
@@ -267,6 +341,11 @@ extern "C" [[noreturn]] void dos_start() {
   if (hook_write_armed) {
     result.line("write_faults", hook_write_faults, 4);
     result.line("write_answer", hook_write_answer, 2);
+  }
+  if (fill_text != nullptr) {
+    result.line(
+        "fill_left",
+        bytes_holding(fill.byte, hook_program_segment, fill.from, fill.to), 4);
   }
   result.save(positional[0]);
   helper::exit(0);

@@ -15,7 +15,8 @@ import shared_case_table
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.path.join(ROOT, "build", "dos")
 FIXTURES = os.path.join(ROOT, "tests", "e2e", "fixtures")
-PROGRAMS = ["MOLTVANE.COM", "MVLAUNCH.COM", "MVSETUP.COM", "MVKEYS.COM"]
+PROGRAMS = ["MOLTVANE.COM", "MVLAUNCH.COM", "MVSETUP.COM", "MVKEYS.COM",
+            "MVSTART.COM"]
 
 BANNER = shared_case_table.BANNER_LINE
 AUTHOR = shared_case_table.ATTRIBUTION_LINE
@@ -52,12 +53,17 @@ class Case:
     good_writes: MVLAUNCH /W= value and the bytes written before it strikes;
     memory: MVLAUNCH /M= value, the paragraphs left free for the program;
     prompt_key: MVLAUNCH /K= value, pressed after the error prompt's flush.
+    fill: the byte MVLAUNCH /P= fills free memory with before the run;
+    fill_left: with it, the fewest bytes of the program's uncleared
+    storage (.noinit) that must still hold it after the run; program: the
+    helper that MVLAUNCH runs in place of MOLTVANE.COM.
     Expectations left at None are not checked."""
 
     def __init__(self, name, tail, userinfo="caller_100.dat",
                  machine="svga_s3", dos=None, setup="F C=0A05 S=0D0E",
                  keys=None, stdin="NUL", stdout_file=False, fault=None,
-                 write_fault=None, good_writes=0, memory=None, prompt_key=None, exit_code=None, stdout=None,
+                 write_fault=None, good_writes=0, memory=None, prompt_key=None, fill=None, fill_left=None, program=None,
+                 exit_code=None, stdout=None,
                  screen=None, blank_elsewhere=True, untouched=False,
                  cursor=None, shape=None, mode=None, columns=None, rows=None,
                  break_after=None, palette=None, keys_left=None, hook=None):
@@ -65,14 +71,15 @@ class Case:
         del self.__dict__["self"]
 
 
-def shared_cases():
+def shared_cases(fill=None):
     """The shared table's cases. Their standard input is NUL on DOS, whose
     reads find the end at once; DOSBox's NUL device instead delivers zero
     bytes on every read, so an empty file stands in for it here."""
     path = os.path.join(ROOT, "tests", "e2e", "cases.tsv")
     for c in shared_case_table.load(path):
-        yield Case("table:" + c.name, c.tail, userinfo=c.userinfo,
-                   setup="", stdin=b"", stdout_file=True,
+        yield Case(("filled:" if fill else "table:") + c.name, c.tail,
+                   userinfo=c.userinfo, setup="", stdin=b"", stdout_file=True,
+                   fill=fill,
                    exit_code=c.exit_code, stdout=c.stdout,
                    hook={"int24_restored": True})
 
@@ -178,6 +185,23 @@ SCREEN_CASES = [
          cursor=(24, 1), keys_left=[0x2571]),
 ]
 
+# Memory past a .COM's image holds whatever was there: the start-up code
+# zeroes .bss and leaves .noinit (the text space) as it is. Every case of the
+# shared table runs once more in memory filled with E5h first (the bytes
+# must be the same), and here the fill is seen to reach the text space, and
+# the start-up code (MVSTART.COM, on the same start-up code and linker script)
+# to zero all of .bss and nothing of .noinit.
+FILL_BYTE = 0xE5
+FILL_CASES = [
+    Case("filled: the text space starts out as garbage", b" 100",
+         setup="", stdin=b"", stdout_file=True, fill=FILL_BYTE,
+         fill_left=30000, exit_code=1,
+         stdout=REDIRECTED_HEAD + (MATCH + "\r\n").encode()),
+    Case("filled: start-up zeroes .bss, leaves .noinit", b" E5",
+         userinfo=None, setup="", program="MVSTART.COM", fill=FILL_BYTE,
+         exit_code=0),
+]
+
 # Critical errors raised by MVLAUNCH on the open of USERINFO.DAT: the
 # handler fails the call (DOS 3.1 and later) or unwinds it (DOS 2.x, 3.0).
 CRITICAL_CASES = [
@@ -274,8 +298,22 @@ def message_block_problems(program):
     return problems
 
 
+def uncleared_storage(map_path):
+    """Start and end offsets of .noinit in a link map."""
+    with open(map_path) as f:
+        for line in f:
+            placed = re.match(r"^\.noinit\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)",
+                              line)
+            if placed:
+                start = int(placed.group(1), 16)
+                return start, start + int(placed.group(2), 16)
+    raise ValueError("no .noinit in " + map_path)
+
+
 def session_for(case):
     files = {name: os.path.join(BUILD, name) for name in PROGRAMS}
+    if case.program:
+        files["MOLTVANE.COM"] = os.path.join(BUILD, case.program)
     if case.userinfo:
         files["USERINFO.DAT"] = os.path.join(FIXTURES, case.userinfo)
     lines = []
@@ -294,6 +332,9 @@ def session_for(case):
         launch += " /M=" + case.memory
     if case.prompt_key:
         launch += " /K=" + case.prompt_key
+    if case.fill is not None:
+        launch += " /P=%02X%04X%04X" % ((case.fill,) + uncleared_storage(
+            os.path.join(BUILD, "MOLTVANE.map")))
     if case.stdout_file:
         launch += " > OUT.TXT"
     if isinstance(case.stdin, bytes):
@@ -445,6 +486,12 @@ def run_case(case, code_map, run=lambda session: session.run()):
                 check_screen(case, Screen(dump), code_map,
                              result["program_segment"], problems)
         check_hook(case, result, problems)
+        if case.fill_left is not None:
+            left = int(result["fill_left"], 16)
+            if left < case.fill_left:
+                problems.append("%d bytes of .noinit still hold the fill "
+                                "after the run, expected at least %d" % (
+                                    left, case.fill_left))
         if case.keys_left is not None:
             check_keys_left(case, s, problems)
         return problems
@@ -461,7 +508,8 @@ def main():
         return 1
     code_map = CodeMap(os.path.join(BUILD, "MOLTVANE.COM"),
                        os.path.join(BUILD, "MOLTVANE.map"))
-    cases = list(shared_cases()) + SCREEN_CASES + CRITICAL_CASES
+    cases = (list(shared_cases()) + list(shared_cases(fill=FILL_BYTE)) +
+             FILL_CASES + SCREEN_CASES + CRITICAL_CASES)
     if len(sys.argv) > 1:
         cases = [c for c in cases if any(a in c.name for a in sys.argv[1:])]
     failed = 0
