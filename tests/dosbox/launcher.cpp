@@ -1,5 +1,5 @@
 // MVLAUNCH.COM RESULT TAIL [/D=DUMP] [/F=FAULT] [/W=FAULT] [/G=COUNT]
-//              [/K=KEY] [/M=PARAS]
+//              [/K=KEY] [/M=PARAS] [/E]
 // Runs MOLTVANE.COM from the current directory through INT 21h 4B00h with
 // exactly the command tail TAIL (its bytes in hexadecimal, "-" for an empty
 // tail; a batch line cannot pass trailing blanks), and writes to RESULT the
@@ -17,6 +17,8 @@
 //             DOS flush-and-wait (INT 21h 0Ch) has emptied the buffer
 //   /M=PARAS  leaves only about PARAS paragraphs (hexadecimal) of free
 //             memory for the program
+//   /E        ends with the program's exit code (else 0), so that a batch
+//             file's IF ERRORLEVEL tests it as if the program ran there
 #include <stdint.h>
 
 #include "tests/dosbox/helper_dos.h"
@@ -188,6 +190,7 @@ extern "C" [[noreturn]] void dos_start() {
   const char* leave = nullptr;
   const char* positional[2] = {};
   uint8_t positional_count = 0;
+  bool pass_exit_code = false;
   for (uint8_t i = 0; i < args.count(); ++i) {
     const char* word = args[i];
     if (word[0] == '/' && word[2] == '=' &&
@@ -212,6 +215,9 @@ extern "C" [[noreturn]] void dos_start() {
       if (!helper::parse_hex(word + 3, hook_prompt_key)) {
         helper::fail("MVLAUNCH: /K=");
       }
+    } else if (word[0] == '/' && (word[1] == 'E' || word[1] == 'e') &&
+               word[2] == 0) {
+      pass_exit_code = true;
     } else if (positional_count < 2) {
       positional[positional_count++] = word;
     } else {
@@ -220,7 +226,8 @@ extern "C" [[noreturn]] void dos_start() {
   }
   if (positional_count != 2) {
     helper::fail(
-        "usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/W=] [/G=] [/K=] [/M=]");
+        "usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/W=] [/G=] [/K=] [/M=] "
+        "[/E]");
   }
   set_tail(positional[1]);
   shrink_to_64k();
@@ -269,5 +276,5 @@ extern "C" [[noreturn]] void dos_start() {
     result.line("write_answer", hook_write_answer, 2);
   }
   result.save(positional[0]);
-  helper::exit(0);
+  helper::exit(pass_exit_code ? static_cast<uint8_t>(code & 0xFF) : 0);
 }

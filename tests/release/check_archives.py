@@ -15,6 +15,9 @@ import zipfile
 from release_facts import BUILD, ROOT, Checks, release_date, release_epoch
 from release_facts import run, version
 
+sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
+import dos_command_line  # noqa: E402
+
 VERSION = version()
 BBS_ARCHIVE = "MOLTV%s.ZIP" % VERSION.replace(".", "")
 RELEASE = os.path.join(BUILD, "release")
@@ -103,20 +106,32 @@ def diz_problems(data):
 
 
 def sample_batch_problems(name, data, level):
-    """As the manual says a door's batch file must be: < NUL on the
-    MOLTVANE line, ERRORLEVEL 255 tested before 1, no trailing blank (real
-    DOS keeps it, DOSBox drops it), and the sample caller's level."""
+    """As the manual says a door's batch file must be: standard input from
+    NUL on the MOLTVANE line, written so that a real COMMAND.COM passes the
+    level without a blank after it; ERRORLEVEL 255 tested before 1; no
+    trailing blank anywhere; no redirection sign elsewhere (DOS acts on
+    them even in REM and ECHO lines); no @ (DOS 2 does not know it); and
+    the sample caller's level."""
     lines = lines_of(data) or []
     problems = []
-    runs = [line for line in lines if line.startswith("MOLTVANE ")]
+    runs = [line for line in lines
+            if dos_command_line.parse(line).name.upper() == "MOLTVANE"]
     if not runs:
         problems.append("%s: no MOLTVANE line" % name)
     for line in runs:
-        if not line.endswith(" < NUL"):
+        command = dos_command_line.parse(line)
+        if command.redirections != ["<NUL"]:
             problems.append("%s: %r without < NUL" % (name, line))
-        if line != "MOLTVANE %s < NUL" % level:
-            problems.append("%s: %r does not test the sample caller's "
-                            "level %s" % (name, line, level))
+        if dos_command_line.level_of(command.tail) != level:
+            problems.append("%s: %r gives the level %r on DOS, not the "
+                            "sample caller's %s" % (
+                                name, line,
+                                dos_command_line.level_of(command.tail),
+                                level))
+    problems += ["%s: %r redirects" % (name, line) for line in lines
+                 if line not in runs and any(c in line for c in "<>|")]
+    problems += ["%s: %r needs DOS 3.3" % (name, line) for line in lines
+                 if line.startswith("@")]
     tests = [line.split()[2] for line in lines
              if line.startswith("IF ERRORLEVEL ")]
     if tests[:2] != ["255", "1"]:
