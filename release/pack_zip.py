@@ -1,30 +1,88 @@
 """Writes a ZIP archive of a release the same way every time:
 
-    pack_zip.py EPOCH_FILE ARCHIVE NAME=PATH...
+    pack_zip.py EPOCH_FILE ARCHIVE MEMBER...
 
-Each NAME=PATH puts the file PATH into ARCHIVE as NAME, in the order given.
-Every entry gets the time from EPOCH_FILE (seconds since 1970, UTC), the
-MS-DOS archive attribute and deflate compression, and nothing else: no
-extra fields, no owner, no build path. So the same files give the same
-bytes on any day, in any directory; DOS unzippers read the archive as one
+MEMBER is one of
+    NAME=PATH        the file PATH as NAME, flagged binary
+    text:NAME=PATH   the same, flagged as text (CR LF lines that an unzipper
+                     may convert to its system's line ends)
+    NAME/            a directory entry
+    git:NAME=TREE    a ZIP of the committed tree of the git work tree TREE
+                     (git archive of HEAD), made the same way, as NAME
+
+in the order given. Every entry gets the time from EPOCH_FILE (seconds
+since 1970, UTC), the MS-DOS archive attribute (directories: the directory
+attribute) and deflate compression, and nothing else: no extra fields, no
+owner, no build path. So the same files give the same bytes on any day, in
+any directory and under any umask; DOS unzippers read the archive as one
 of their own."""
 
+import io
 import os
+import subprocess
 import sys
+import tarfile
 import time
 import zipfile
 
 MSDOS = 0
+DIRECTORY_ATTRIBUTE = 0x10
 ARCHIVE_ATTRIBUTE = 0x20
+TEXT = 0x0001  # internal file attribute: the entry is text
 
 
-def entry(name, epoch):
+def entry(name, epoch, text=False):
     # ZIP holds local time in 2-second steps; the release's time is UTC.
     info = zipfile.ZipInfo(name, time.gmtime(epoch)[:6])
     info.create_system = MSDOS
-    info.external_attr = ARCHIVE_ATTRIBUTE
-    info.compress_type = zipfile.ZIP_DEFLATED
+    if name.endswith("/"):
+        info.external_attr = DIRECTORY_ATTRIBUTE
+        info.compress_type = zipfile.ZIP_STORED
+    else:
+        info.external_attr = ARCHIVE_ATTRIBUTE
+        info.compress_type = zipfile.ZIP_DEFLATED
+    info.internal_attr = TEXT if text else 0
     return info
+
+
+def committed_tree(tree):
+    """(name, bytes) of every file committed at HEAD in `tree`, in the
+    order git lists them."""
+    done = subprocess.run(["git", "archive", "--format=tar", "HEAD"],
+                          cwd=tree, capture_output=True)
+    if done.returncode != 0:
+        sys.exit("git archive in %s failed: %s" % (
+            tree, done.stderr.decode(errors="replace")))
+    with tarfile.open(fileobj=io.BytesIO(done.stdout)) as tar:
+        return [(m.name, tar.extractfile(m).read()) for m in tar.getmembers()
+                if m.isfile()]
+
+
+def write_zip(z, members, epoch):
+    """members: (name, bytes or None for a directory, text flag)."""
+    for name, data, text in members:
+        if data is None:
+            z.writestr(entry(name, epoch), b"")
+        else:
+            z.writestr(entry(name, epoch, text), data, compresslevel=9)
+
+
+def member(argument, epoch):
+    if argument.endswith("/"):
+        return argument, None, False
+    text = argument.startswith("text:")
+    if text:
+        argument = argument[len("text:"):]
+    if argument.startswith("git:"):
+        name, tree = argument[len("git:"):].split("=", 1)
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w") as inner:
+            write_zip(inner, [(n, d, False) for n, d in committed_tree(tree)],
+                      epoch)
+        return name, buffer.getvalue(), False
+    name, path = argument.split("=", 1)
+    with open(path, "rb") as f:
+        return name, f.read(), text
 
 
 def main(argv):
@@ -33,14 +91,12 @@ def main(argv):
     with open(argv[1]) as f:
         epoch = int(f.read())
     archive = argv[2]
-    members = [argument.split("=", 1) for argument in argv[3:]]
+    members = [member(argument, epoch) for argument in argv[3:]]
 
     os.makedirs(os.path.dirname(os.path.abspath(archive)), exist_ok=True)
     partial = archive + ".part"
     with zipfile.ZipFile(partial, "w") as z:
-        for name, path in members:
-            with open(path, "rb") as f:
-                z.writestr(entry(name, epoch), f.read(), compresslevel=9)
+        write_zip(z, members, epoch)
     os.replace(partial, archive)
 
 

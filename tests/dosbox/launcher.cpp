@@ -1,5 +1,5 @@
 // MVLAUNCH.COM RESULT TAIL [/D=DUMP] [/F=FAULT] [/W=FAULT] [/G=COUNT]
-//              [/K=KEY] [/M=PARAS] [/P=FILL]
+//              [/K=KEY] [/M=PARAS] [/P=FILL] [/E]
 // Runs MOLTVANE.COM from the current directory through INT 21h 4B00h with
 // exactly the command tail TAIL (its bytes in hexadecimal, "-" for an empty
 // tail; a batch line cannot pass trailing blanks), and writes to RESULT the
@@ -21,6 +21,8 @@
 //             the byte XX before the run (a .COM's memory past its image is
 //             what it holds), and writes how many bytes of the program's
 //             segment from offset SSSS up to EEEE still hold XX after it
+//   /E        ends with the program's exit code (else 0), so that a batch
+//             file's IF ERRORLEVEL tests it as if the program ran there
 #include <stdint.h>
 
 #include "tests/dosbox/helper_dos.h"
@@ -256,6 +258,7 @@ extern "C" [[noreturn]] void dos_start() {
   const char* fill_text = nullptr;
   const char* positional[2] = {};
   uint8_t positional_count = 0;
+  bool pass_exit_code = false;
   for (uint8_t i = 0; i < args.count(); ++i) {
     const char* word = args[i];
     if (word[0] == '/' && word[2] == '=' &&
@@ -283,6 +286,9 @@ extern "C" [[noreturn]] void dos_start() {
       if (!helper::parse_hex(word + 3, hook_prompt_key)) {
         helper::fail("MVLAUNCH: /K=");
       }
+    } else if (word[0] == '/' && (word[1] == 'E' || word[1] == 'e') &&
+               word[2] == 0) {
+      pass_exit_code = true;
     } else if (positional_count < 2) {
       positional[positional_count++] = word;
     } else {
@@ -292,7 +298,7 @@ extern "C" [[noreturn]] void dos_start() {
   if (positional_count != 2) {
     helper::fail(
         "usage: MVLAUNCH RESULT TAIL [/D=] [/F=] [/W=] [/G=] [/K=] [/M=] "
-        "[/P=]");
+        "[/P=] [/E]");
   }
   set_tail(positional[1]);
   shrink_to_64k();
@@ -348,5 +354,5 @@ extern "C" [[noreturn]] void dos_start() {
         bytes_holding(fill.byte, hook_program_segment, fill.from, fill.to), 4);
   }
   result.save(positional[0]);
-  helper::exit(0);
+  helper::exit(pass_exit_code ? static_cast<uint8_t>(code & 0xFF) : 0);
 }

@@ -4,16 +4,22 @@ MOLTVANE.ZIP, and that a second build, in another directory and at another
 time, gives the same bytes. Run after `cmake --build --preset dos --target
 release`. One PASS or FAIL line per check."""
 
+import io
 import os
 import re
 import shutil
+import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import zipfile
 
 from release_facts import BUILD, ROOT, Checks, release_date, release_epoch
 from release_facts import run, version
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
+import dos_command_line  # noqa: E402
 
 VERSION = version()
 BBS_ARCHIVE = "MOLTV%s.ZIP" % VERSION.replace(".", "")
@@ -23,14 +29,21 @@ EXAMPLES = os.path.join(ROOT, "examples")
 
 BBS_FILES = ["FILE_ID.DIZ", "MOLTVANE.DOC", "MOLTVANE.COM", "DOOR1.BAT",
              "LOGIN1.BAT", "USERINFO.DAT"]
-FREEDOS_FILES = ["APPINFO/MOLTVANE.LSM", "BIN/MOLTVANE.COM"] + [
+FREEDOS_FILES = ["APPINFO/", "APPINFO/MOLTVANE.LSM", "BIN/",
+                 "BIN/MOLTVANE.COM", "DOC/", "DOC/MOLTVANE/"] + [
     "DOC/MOLTVANE/" + name for name in ("MOLTVANE.DOC", "DOOR1.BAT",
-                                        "LOGIN1.BAT", "USERINFO.DAT")]
+                                        "LOGIN1.BAT", "USERINFO.DAT")] + [
+    "SOURCE/", "SOURCE/MOLTVANE/", "SOURCE/MOLTVANE/SOURCES.ZIP"]
+# The entries flagged as text: CR LF texts an unzipper may convert. The
+# caller file is data, never converted.
+TEXT_SUFFIXES = (".DIZ", ".DOC", ".BAT", ".LSM")
 SHORT_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords",
               "Author", "Maintained-by", "Platforms", "Copying-policy"]
 MSDOS = 0
 DOS_ARCHIVE_ATTRIBUTE = 0x20
+DOS_DIRECTORY_ATTRIBUTE = 0x10
+TEXT_ATTRIBUTE = 0x0001
 
 
 def read_source(name):
@@ -50,7 +63,8 @@ def lines_of(text):
 
 
 def entry_problems(archive, names, epoch):
-    """Names, order, 8.3 form, compression, attributes and file times."""
+    """Names, order, 8.3 form, compression, attributes (the text flag on
+    the texts only) and file times."""
     problems = []
     with zipfile.ZipFile(archive) as z:
         infos = z.infolist()
@@ -59,20 +73,30 @@ def entry_problems(archive, names, epoch):
         return ["entries %s, expected %s" % (actual, names)]
     stamp = time.gmtime(epoch - epoch % 2)[:6]
     for info in infos:
-        for part in info.filename.split("/"):
+        directory = info.filename.endswith("/")
+        for part in info.filename.rstrip("/").split("/"):
             if not SHORT_NAME.match(part):
                 problems.append("%s: not an 8.3 upper-case name" % part)
-        if info.compress_type != zipfile.ZIP_DEFLATED:
-            problems.append("%s: not deflated" % info.filename)
+        if info.compress_type != (zipfile.ZIP_STORED if directory
+                                  else zipfile.ZIP_DEFLATED):
+            problems.append("%s: compression %d" % (info.filename,
+                                                    info.compress_type))
         if info.date_time != stamp:
             problems.append("%s: time %s, expected %s (the release date)" % (
                 info.filename, info.date_time, stamp))
+        attribute = DOS_DIRECTORY_ATTRIBUTE if directory else \
+            DOS_ARCHIVE_ATTRIBUTE
         if info.create_system != MSDOS or info.external_attr != \
-                DOS_ARCHIVE_ATTRIBUTE or info.extra:
+                attribute or info.extra:
             problems.append("%s: made by system %d, attributes %x, extra %r; "
                             "expected an MS-DOS entry" % (
                                 info.filename, info.create_system,
                                 info.external_attr, info.extra))
+        text = info.filename.endswith(TEXT_SUFFIXES)
+        if info.internal_attr != (TEXT_ATTRIBUTE if text else 0):
+            problems.append("%s: internal attributes %x, expected it %s" % (
+                info.filename, info.internal_attr,
+                "flagged as text" if text else "binary"))
     return problems
 
 
@@ -103,20 +127,32 @@ def diz_problems(data):
 
 
 def sample_batch_problems(name, data, level):
-    """As the manual says a door's batch file must be: < NUL on the
-    MOLTVANE line, ERRORLEVEL 255 tested before 1, no trailing blank (real
-    DOS keeps it, DOSBox drops it), and the sample caller's level."""
+    """As the manual says a door's batch file must be: standard input from
+    NUL on the MOLTVANE line, written so that a real COMMAND.COM passes the
+    level without a blank after it; ERRORLEVEL 255 tested before 1; no
+    trailing blank anywhere; no redirection sign elsewhere (DOS acts on
+    them even in REM and ECHO lines); no @ (DOS 2 does not know it); and
+    the sample caller's level."""
     lines = lines_of(data) or []
     problems = []
-    runs = [line for line in lines if line.startswith("MOLTVANE ")]
+    runs = [line for line in lines
+            if dos_command_line.parse(line).name.upper() == "MOLTVANE"]
     if not runs:
         problems.append("%s: no MOLTVANE line" % name)
     for line in runs:
-        if not line.endswith(" < NUL"):
+        command = dos_command_line.parse(line)
+        if command.redirections != ["<NUL"]:
             problems.append("%s: %r without < NUL" % (name, line))
-        if line != "MOLTVANE %s < NUL" % level:
-            problems.append("%s: %r does not test the sample caller's "
-                            "level %s" % (name, line, level))
+        if dos_command_line.level_of(command.tail) != level:
+            problems.append("%s: %r gives the level %r on DOS, not the "
+                            "sample caller's %s" % (
+                                name, line,
+                                dos_command_line.level_of(command.tail),
+                                level))
+    problems += ["%s: %r redirects" % (name, line) for line in lines
+                 if line not in runs and any(c in line for c in "<>|")]
+    problems += ["%s: %r needs DOS 3.3" % (name, line) for line in lines
+                 if line.startswith("@")]
     tests = [line.split()[2] for line in lines
              if line.startswith("IF ERRORLEVEL ")]
     if tests[:2] != ["255", "1"]:
@@ -225,12 +261,15 @@ def check_freedos_package(checks, package, bbs_archive):
         files = {name: z.read(name) for name in z.namelist()}
     if set(files) != set(FREEDOS_FILES):
         return
+    checks.check("FreeDOS package: SOURCE/MOLTVANE/SOURCES.ZIP holds the "
+                 "committed tree", sources_problems(
+                     files["SOURCE/MOLTVANE/SOURCES.ZIP"]))
     checks.check("APPINFO/MOLTVANE.LSM", lsm_problems(
         files["APPINFO/MOLTVANE.LSM"]))
     with zipfile.ZipFile(bbs_archive) as z:
         same = {"BIN/MOLTVANE.COM": "MOLTVANE.COM"}
         same.update({name: name.split("/")[-1] for name in FREEDOS_FILES
-                     if name.startswith("DOC/")})
+                     if name.startswith("DOC/") and not name.endswith("/")})
         problems = ["%s differs from %s in the BBS archive" % (mine, theirs)
                     for mine, theirs in same.items()
                     if files[mine] != z.read(theirs)]
@@ -238,24 +277,58 @@ def check_freedos_package(checks, package, bbs_archive):
                  "BBS archive", problems)
 
 
+def sources_problems(data):
+    """Every file of HEAD's tree, with its bytes, and nothing else; each an
+    MS-DOS entry of the release's date, binary."""
+    tar = subprocess.run(["git", "archive", "--format=tar", "HEAD"],
+                         cwd=ROOT, capture_output=True, check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(tar)) as t:
+        expected = {m.name: t.extractfile(m).read() for m in t.getmembers()
+                    if m.isfile()}
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        infos = z.infolist()
+        actual = {i.filename: z.read(i) for i in infos}
+    problems = ["%s missing" % n for n in sorted(set(expected) - set(actual))]
+    problems += ["%s not in HEAD" % n for n in sorted(set(actual) -
+                                                      set(expected))]
+    problems += ["%s differs from HEAD" % n for n in sorted(expected)
+                 if n in actual and actual[n] != expected[n]]
+    stamp = time.gmtime(release_epoch() - release_epoch() % 2)[:6]
+    problems += ["%s: not a binary MS-DOS entry of the release date" %
+                 i.filename for i in infos
+                 if (i.create_system, i.external_attr, i.internal_attr,
+                     i.date_time, i.extra) != (MSDOS, DOS_ARCHIVE_ATTRIBUTE,
+                                               0, stamp, b"")]
+    return problems
+
+
+def other_umask():
+    """027 (no access for others), or 022 when that is the one in force."""
+    mine = os.umask(0o022)
+    os.umask(mine)
+    return 0o022 if mine == 0o027 else 0o027
+
+
 def check_second_build(checks):
-    """A fresh build tree elsewhere, later: the same bytes. Then one with
-    SOURCE_DATE_EPOCH set: its date in every entry."""
+    """A fresh build tree elsewhere, later, under another umask: the same
+    bytes. Then one with SOURCE_DATE_EPOCH set: its date in every entry."""
     scratch = tempfile.mkdtemp(prefix="moltvane_release_")
     try:
         tree = os.path.join(scratch, "dos")
         release = os.path.join(scratch, "release")
+        umask = other_umask()
+        options = {"preexec_fn": lambda: os.umask(umask)}
         run(["cmake", "-S", ROOT, "--preset", "dos", "-B", tree,
-             "-DMOLTVANE_RELEASE_DIRECTORY=" + release])
-        run(["cmake", "--build", tree, "--target", "release"])
+             "-DMOLTVANE_RELEASE_DIRECTORY=" + release], **options)
+        run(["cmake", "--build", tree, "--target", "release"], **options)
         problems = []
         for name in (BBS_ARCHIVE, "MOLTVANE.ZIP"):
             with open(os.path.join(RELEASE, name), "rb") as a, \
                     open(os.path.join(release, name), "rb") as b:
                 if a.read() != b.read():
                     problems.append("%s differs" % name)
-        checks.check("a second build in another directory gives the same "
-                     "bytes", problems)
+        checks.check("a second build in another directory, under umask "
+                     "%03o, gives the same bytes" % umask, problems)
 
         epoch = 946684800  # 2000-01-01 00:00:00 UTC
         run(["cmake", "--build", tree, "--target", "release"],

@@ -9,10 +9,12 @@ right branch; a second build elsewhere gives the same bytes; and
 check."""
 
 import gzip
+import io
 import os
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 from release_facts import BUILD, ROOT, Checks, release_date, run, version
@@ -33,6 +35,7 @@ INSTALLED_FILES = {"bin/moltvane", "share/man/man1/moltvane.1",
                    "share/doc/moltvane/changelog",
                    "share/doc/moltvane/examples/USERINFO.DAT",
                    "share/doc/moltvane/examples/door1.sh"}
+PROGRAMS = {"usr/bin/moltvane", DOC + "examples/door1.sh"}
 MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "FILES",
                 "EXAMPLES", "SEE ALSO"]
 
@@ -195,17 +198,67 @@ def door_script_problems(root):
     return problems
 
 
+def other_umask():
+    """A umask other than this process's: 027 (no access for others),
+    or 022 when that is the one in force."""
+    mine = os.umask(0o022)
+    os.umask(mine)
+    return 0o022 if mine == 0o027 else 0o027
+
+
 def second_build_problems(scratch):
-    """The program and the package built again in another directory."""
+    """The program and the package built again in another directory, under
+    another umask: the modes in the package are set, not inherited."""
     tree = os.path.join(scratch, "host")
-    run(["cmake", "-S", ROOT, "--preset", "host", "-B", tree])
+    umask = other_umask()
+    options = {"preexec_fn": lambda: os.umask(umask)}
+    run(["cmake", "-S", ROOT, "--preset", "host", "-B", tree], **options)
     run(["cmake", "--build", tree, "--target", "moltvane",
-         "linux_release_texts"])
+         "linux_release_texts"], **options)
     run(["cpack", "--config", os.path.join(tree, "CPackConfig.cmake")],
-        cwd=tree)
+        cwd=tree, **options)
     with open(PACKAGE, "rb") as a, open(os.path.join(
             tree, os.path.basename(PACKAGE)), "rb") as b:
-        return [] if a.read() == b.read() else ["the packages differ"]
+        if a.read() == b.read():
+            return []
+    return ["the packages differ (umask %03o for the second)" % umask]
+
+
+def ar_member_modes(path):
+    """The name and mode of each member of an ar archive."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 8  # past "!<arch>\n"
+    while at + 60 <= len(data):
+        header = data[at:at + 60]
+        size = int(header[48:58])
+        yield header[:16].decode("ascii").strip(), int(header[40:48], 8)
+        at += 60 + size + size % 2
+
+
+def mode_problems():
+    """The package's members 0644; in both of its parts, directories and
+    programs 0755, every other file 0644, all owned by root."""
+    problems = ["ar member %s: %06o, expected 100644" % (name, mode)
+                for name, mode in ar_member_modes(PACKAGE)
+                if mode != 0o100644]
+    for part in ("--fsys-tarfile", "--ctrl-tarfile"):
+        data = subprocess.run(["dpkg-deb", part, PACKAGE],
+                              capture_output=True, check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+            for member in tar.getmembers():
+                name = member.name.lstrip("./")
+                program = member.isdir() or name in PROGRAMS
+                expected = 0o755 if program else 0o644
+                if member.mode != expected or (member.uname, member.gname,
+                                               member.uid, member.gid) != (
+                                                   "root", "root", 0, 0):
+                    problems.append("%s %s: %04o %s/%s, expected %04o "
+                                    "root/root" % (
+                                        part[2:6], member.name, member.mode,
+                                        member.uname, member.gname,
+                                        expected))
+    return problems
 
 
 def cmake_install_problems(scratch):
@@ -230,6 +283,7 @@ def main():
         tree = os.path.join(scratch, "contents")
         run(["dpkg-deb", "-x", PACKAGE, tree])
         checks.check("control fields", field_problems())
+        checks.check("modes and owners of every entry", mode_problems())
         checks.check("files, stripped program, changelogs, copyright",
                      tree_problems(tree))
         checks.check("manual page", manual_problems(tree))

@@ -16,6 +16,7 @@ done
 [ "$status" -eq 0 ] || exit 1
 # -B: no __pycache__ is left beside the test modules.
 python3 -B tests/release/check_archives.py || status=1
+python3 -B tests/release/check_command_lines.py || status=1
 python3 -B tests/dosbox/run_sample_batches.py || status=1
 python3 -B tests/release/check_linux_package.py || status=1
 exit "$status"
