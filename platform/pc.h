@@ -102,8 +102,9 @@ struct CriticalError {
                               // DOS is older than 3.0
 };
 
-// The outcome of one DOS call.
-struct DosStatus {
+// The outcome of one DOS call. A status nobody looks at is a fault, so the
+// compiler warns of one left unread.
+struct [[nodiscard]] DosStatus {
   uint16_t error = 0;     // DOS error code when the call failed (carry set)
   bool critical = false;  // the call was abandoned after a critical error
   CriticalError critical_error{};
