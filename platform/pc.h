@@ -70,8 +70,12 @@ constexpr uint16_t extended_error_for(uint8_t critical_error_code) {
   return static_cast<uint16_t>(0x13 + critical_error_code);
 }
 
-// AH at INT 24h: bit 7 set when the error is not a disk error.
+// AH at INT 24h: bit 7 set when the error is not a disk error; for a disk
+// error, bit 0 set for a write and bits 1 and 2 the disk area.
 constexpr uint8_t kNotDiskError = 0x80;
+constexpr uint8_t kDiskWrite = 0x01;
+constexpr uint8_t kDiskDirectoryArea = 0x04;
+constexpr uint8_t kDiskDataArea = 0x06;
 // The device header's attribute word: bit 15 set for a character device.
 constexpr uint16_t kCharacterDeviceAttribute = 0x8000;
 
@@ -84,6 +88,10 @@ constexpr uint16_t kNulDevice = 0x04;
 constexpr uint16_t kCharacterDevice = 0x80;
 constexpr uint16_t kConsoleWord = 0x80D3;
 constexpr uint16_t kNulWord = 0x8084;
+// Another character device, such as a serial port (bit 6: not at the end of
+// its input), and a file on drive C: (the drive number, 2, in bits 0 to 5).
+constexpr uint16_t kOtherCharacterDeviceWord = 0x80C0;
+constexpr uint16_t kFileOnDriveCWord = 0x0002;
 }  // namespace device_info
 
 // ---------------------------------------------------------------------------
@@ -325,7 +333,9 @@ Keystroke read_key(bool enhanced);
 // The machine model byte at F000:FFFEh.
 uint8_t machine_model();
 
-// The BIOS keyboard status byte at 0040:0096h (bit 10h: enhanced keyboard).
+// The BIOS keyboard status byte at 0040:0096h.
 uint8_t keyboard_status_byte();
+// Its bit set for an enhanced 101/102-key keyboard.
+constexpr uint8_t kEnhancedKeyboardBit = 0x10;
 
 }  // namespace pc

@@ -23,10 +23,10 @@ constexpr ErrnoToDos kErrnoTable[] = {
     {ENXIO, 0, code::kUnknownUnit},   {ENODEV, 0, code::kUnknownUnit},
 };
 
-// AH at INT 24h for a disk error: bit 0 clear for a read, bits 1 and 2 the
-// disk area (2 the directory, 3 the data).
+// AH at INT 24h for a disk error while reading: the data of a read, the
+// directory of an open or a close.
 uint8_t disk_error_ah(FileStep step) {
-  return step == FileStep::Read ? 0x06 : 0x04;
+  return step == FileStep::Read ? pc::kDiskDataArea : pc::kDiskDirectoryArea;
 }
 
 DosFailure dos_error(uint16_t code) {

@@ -21,8 +21,8 @@ namespace sim {
 // Device information words as DOS reports them.
 constexpr uint16_t kConsoleDevice = pc::device_info::kConsoleWord;
 constexpr uint16_t kNulDevice = pc::device_info::kNulWord;
-constexpr uint16_t kSerialDevice = 0x80C0;
-constexpr uint16_t kDiskFile = 0x0002;  // a file on drive C:
+constexpr uint16_t kSerialDevice = pc::device_info::kOtherCharacterDeviceWord;
+constexpr uint16_t kDiskFile = pc::device_info::kFileOnDriveCWord;
 
 struct Fault {
   uint16_t dos_error = 0;  // returned with carry set

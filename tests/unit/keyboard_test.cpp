@@ -19,7 +19,7 @@ using service_run::run_services;
 using service_run::text_of;
 
 constexpr uint8_t kEnhancedModel = 0xFC;
-constexpr uint8_t kEnhancedKeyboardBit = 0x10;
+constexpr uint8_t kEnhancedKeyboardBit = pc::kEnhancedKeyboardBit;
 
 sim::Machine keyboard_machine(bool enhanced) {
   sim::Machine m;
