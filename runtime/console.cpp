@@ -24,7 +24,8 @@ struct ConsoleState {
   uint8_t cursor_row;
   uint8_t cursor_column;  // columns + 1 while a wrap is pending
   uint8_t active_page;
-  uint8_t mode;  // the text mode in use once the screen is prepared
+  uint16_t page_offset;  // of the active page in display memory
+  uint8_t mode;          // the text mode in use once the screen is prepared
   AdapterInfo adapter;
   bool output_redirected;
   bool input_redirected;
@@ -62,25 +63,33 @@ bool monochrome_text_mode_wanted() {
          console.adapter.adapter == Adapter::Hercules;
 }
 
-bool usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
-  const bool colour_text =
-      found.mode <= 3 && (found.columns == 40 || found.columns == 80);
-  const bool mono_text = found.mode == 7 && found.columns == 80;
-  if (!colour_text && !mono_text) return false;
-  if (rows == 25) return true;
-  const bool tall_allowed = ega_or_vga() && !console.adapter.color_200_line;
-  if (rows == 43) return tall_allowed;
-  if (rows == 50) {
-    return tall_allowed && console.adapter.adapter == Adapter::Vga;
+bool shown(ShownBy shown_by) {
+  switch (shown_by) {
+    case ShownBy::AnyAdapter:
+      return true;
+    case ShownBy::EgaOrVga:
+      return ega_or_vga() && !console.adapter.color_200_line;
+    case ShownBy::Vga:
+      return console.adapter.adapter == Adapter::Vga &&
+             !console.adapter.color_200_line;
   }
   return false;
+}
+
+// The size of the text mode found, when the console can work in it.
+const ScreenSize* usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
+  const bool colour_text = found.mode <= 3;
+  const bool mono_text = found.mode == 7 && found.columns == 80;
+  if (!colour_text && !mono_text) return nullptr;
+  const ScreenSize* size = find_screen_size(found.columns, rows);
+  if (size == nullptr || !shown(size->shown_by)) return nullptr;
+  return size;
 }
 
 void use_display_layout() {
   pc::set_display_layout(pc::DisplayLayout{
       .segment = console.mode == 7 ? uint16_t{0xB000} : uint16_t{0xB800},
-      .page_offset = static_cast<uint16_t>(
-          console.active_page * page_size(console.columns, console.rows)),
+      .page_offset = console.page_offset,
       .columns = console.columns,
       .rows = console.rows,
       .page = console.active_page,
@@ -294,11 +303,12 @@ void console_setup() {
   const uint8_t rows = pc::video_rows();
   console.adapter = classify_adapter();
 
-  if (usable_text_mode(found, rows)) {
+  if (const ScreenSize* size = usable_text_mode(found, rows)) {
     console.columns = found.columns;
     console.rows = rows;
     console.mode = found.mode;
     console.active_page = found.page;
+    console.page_offset = static_cast<uint16_t>(found.page * size->page_bytes);
   } else {
     if (monochrome_text_mode_wanted()) {
       console.columns = 80;
