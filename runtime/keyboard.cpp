@@ -74,8 +74,6 @@ void keyboard_setup() {
              (pc::keyboard_status_byte() & pc::kEnhancedKeyboardBit) != 0;
 }
 
-bool enhanced_keyboard() { return enhanced; }
-
 [[gnu::noinline]] Temporary poll_key() {
   const ServiceCall call{__builtin_return_address(0)};
   for (;;) {
