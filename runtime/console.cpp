@@ -68,10 +68,10 @@ bool shown(ShownBy shown_by) {
     case ShownBy::AnyAdapter:
       return true;
     case ShownBy::EgaOrVga:
-      return ega_or_vga() && !console.adapter.color_200_line;
+      return ega_or_vga() && !console.adapter.colour_200_line;
     case ShownBy::Vga:
       return console.adapter.adapter == Adapter::Vga &&
-             !console.adapter.color_200_line;
+             !console.adapter.colour_200_line;
   }
   return false;
 }
@@ -100,7 +100,7 @@ void use_display_layout() {
 void load_palette() {
   if (!ega_or_vga()) return;
   const PaletteKind kind = console.mode == 7 ? PaletteKind::Monochrome
-                           : console.adapter.color_200_line
+                           : console.adapter.colour_200_line
                                ? PaletteKind::Colour200Line
                                : PaletteKind::Colour;
   pc::set_palette(palette_for(kind));

@@ -66,7 +66,7 @@ struct Machine {
   // The adapter, from which the simulated BIOS answers the questions that
   // tell adapters apart, as that adapter's BIOS would...
   runtime::Adapter adapter = runtime::Adapter::Vga;
-  bool color_200_line = false;
+  bool colour_200_line = false;
   bool monochrome_display = false;  // a mono monitor on an EGA, VGA or MCGA
   // ... unless these raw answers are given instead.
   std::optional<AdapterAnswers> adapter_answers;
