@@ -282,8 +282,10 @@ Cursor cursor(uint8_t page);
 // INT 10h 02h on `page`.
 void set_cursor_position(uint8_t page, uint8_t row, uint8_t column);
 
-// INT 10h 01h. The shape 2707h hides the cursor.
+// INT 10h 01h.
 void set_cursor_shape(uint16_t shape);
+// The shape that hides the cursor (bit 5 of the start line set).
+constexpr uint16_t kHiddenCursorShape = 0x2707;
 
 // Tells the port where cells are stored. Called before the first
 // `store_cells` and again after `set_video_mode`.

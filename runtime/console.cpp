@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t kTextAttribute = 0x07;
 constexpr uint8_t kFillAttribute = 0x07;
-constexpr uint16_t kHiddenCursor = 0x2707;
+using pc::kHiddenCursorShape;
 constexpr uint16_t kShapeUnknown = 0xFFFF;
 
 struct ConsoleState {
@@ -135,9 +135,9 @@ void place_display_cursor() {
 // Puts the display's cursor at the logical cursor, hidden.
 void show_logical_cursor() {
   place_display_cursor();
-  if (console.shape_sent != kHiddenCursor) {
-    pc::set_cursor_shape(kHiddenCursor);
-    console.shape_sent = kHiddenCursor;
+  if (console.shape_sent != kHiddenCursorShape) {
+    pc::set_cursor_shape(kHiddenCursorShape);
+    console.shape_sent = kHiddenCursorShape;
   }
 }
 
@@ -271,8 +271,8 @@ bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
 
 void write_text(TextRef text) {
   const uint16_t length = text.length();
-  // fit_on_line: a text that does not fit on the rest of the line starts on
-  // the next one. An empty text never does, even when a redirected output's
+  // A text that does not fit on the rest of the line starts on the next
+  // one. An empty text never does, even when a redirected output's
   // column has passed the end of the line.
   const uint16_t column = current_column();
   if (length > 0 && column > 1 && length > console.columns - (column - 1)) {

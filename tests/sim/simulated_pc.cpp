@@ -18,7 +18,6 @@ struct ProcessEnded {
   bool dos1;
 };
 
-constexpr uint16_t kHiddenShape = 0x2707;
 constexpr long kPollsBeforeHung = 200000;
 
 struct OpenFile {
@@ -48,6 +47,7 @@ struct SimulatedRun {
   std::size_t stdin_position = 0;
   std::size_t output_bytes = 0;  // taken by standard output's device
   long empty_polls = 0;
+  std::string tail_area;  // the 127 bytes of the command-tail area
 };
 
 // The run under way: set by run() for as long as the program runs.
@@ -82,14 +82,17 @@ std::string tail_area(const Machine& m) {
   return std::string(area.begin(), area.end());
 }
 
+// With the BIOS buffer empty, the next key pressed later arrives in it.
+void take_a_key_pressed_later(Machine& machine) {
+  if (machine.typed_ahead.empty() && !machine.pressed_later.empty()) {
+    machine.typed_ahead.push_back(machine.pressed_later.front());
+    machine.pressed_later.pop_front();
+  }
+}
+
 pc::Keystroke next_key() {
   SimulatedRun& simulated = current_run();
-  if (simulated.machine.typed_ahead.empty() &&
-      !simulated.machine.pressed_later.empty()) {
-    simulated.machine.typed_ahead.push_back(
-        simulated.machine.pressed_later.front());
-    simulated.machine.pressed_later.pop_front();
-  }
+  take_a_key_pressed_later(simulated.machine);
   if (simulated.machine.typed_ahead.empty()) {
     throw std::runtime_error("the program waits for a key that never comes");
   }
@@ -211,6 +214,7 @@ Result run(const Machine& machine, const std::function<void()>& program) {
   simulated.mode = machine.mode;
   simulated.page = machine.page;
   simulated.shape = machine.cursor_shape;
+  simulated.tail_area = tail_area(machine);
   run_under_way = &simulated;
   simulated.screen.resize(machine.rows, machine.columns);
   simulated.screen.set_cursor_position(machine.cursor_row,
@@ -270,7 +274,7 @@ DosVersion dos_version() { return current_run().machine.dos_version; }
 
 uint8_t command_tail_byte(uint8_t index) {
   if (index > 126) throw std::out_of_range("read past the command-tail area");
-  return static_cast<uint8_t>(sim::tail_area(current_run().machine)[index]);
+  return static_cast<uint8_t>(current_run().tail_area[index]);
 }
 
 bool break_checking() { return current_run().machine.break_checking; }
@@ -561,12 +565,7 @@ void set_palette(const uint8_t registers_and_border[17]) {
 bool key_waiting(bool enhanced) {
   sim::SimulatedRun& simulated = current_run();
   simulated.result.used_enhanced_keyboard = enhanced;
-  if (simulated.machine.typed_ahead.empty() &&
-      !simulated.machine.pressed_later.empty()) {
-    simulated.machine.typed_ahead.push_back(
-        simulated.machine.pressed_later.front());
-    simulated.machine.pressed_later.pop_front();
-  }
+  sim::take_a_key_pressed_later(simulated.machine);
   if (simulated.machine.typed_ahead.empty()) {
     if (++simulated.empty_polls > sim::kPollsBeforeHung) {
       throw std::runtime_error("the program waits for a key that never comes");
