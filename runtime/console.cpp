@@ -63,6 +63,7 @@ bool monochrome_text_mode_wanted() {
          console.adapter.adapter == Adapter::Hercules;
 }
 
+// Whether the adapter in use shows the geometries of `shown_by`.
 bool shown(ShownBy shown_by) {
   switch (shown_by) {
     case ShownBy::AnyAdapter:
