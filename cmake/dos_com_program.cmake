@@ -4,36 +4,6 @@
 
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com_program.ld)
 
-# Flags that make the 16-bit code smaller than -Oz alone; each one was
-# measured to save bytes of MOLTVANE.COM with all the others in place.
-# -mrtd and -freg-struct-return change the calling convention: every object
-# of an image, the start-up code's memory functions included, is built with
-# them, and no assembly code calls C++ with arguments. -mtune changes only
-# the choice among i386 instructions.
-set(DOS_SIZE_FLAGS
-  -fomit-frame-pointer
-  -freg-struct-return  # small records come back in registers
-  -malign-data=abi  # no 32-byte alignment of arrays
-  -fno-expensive-optimizations
-  -fno-move-loop-invariants
-  -fipa-pta
-  -fno-jump-tables
-  -flive-range-shrinkage
-  -fno-ipa-reference
-  -fno-strict-aliasing
-  -mtune=pentium
-  -mrtd  # the callee pops its stack arguments
-  -fno-shrink-wrap
-  -fno-tree-loop-im
-  -fno-ssa-phiopt
-)
-
-# Unused functions and data are dropped at link time to keep the images
-# small.
-set(DOS_CXX_FLAGS ${MOLTVANE_DOS_CXX_FLAGS} ${DOS_SIZE_FLAGS}
-    -ffunction-sections -fdata-sections -mregparm=3
-    -mpreferred-stack-boundary=2)
-
 # link_com_image(NAME): links the executable NAME by the .COM linker script
 # and writes its image NAME.COM into the build directory. `extra` are further
 # link options.
@@ -61,7 +31,7 @@ endfunction()
 # sources and the start-up code of platform/dos.
 function(add_com_program name)
   add_executable(${name} ${ARGN} $<TARGET_OBJECTS:dos_com_start>)
-  target_compile_options(${name} PRIVATE ${DOS_CXX_FLAGS})
+  target_compile_options(${name} PRIVATE ${MOLTVANE_DOS_CXX_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   link_com_image(${name} -Wl,--gc-sections
                  -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)

@@ -22,10 +22,3 @@ set(MOLTVANE_RUNTIME_SOURCES
   ${CMAKE_SOURCE_DIR}/runtime/text_file.cpp
 )
 set(MOLTVANE_PORTABLE_SOURCES ${MOLTVANE_LEVEL_CHECK_SOURCES} ${MOLTVANE_RUNTIME_SOURCES})
-
-# Flags for 16-bit real-mode code that runs on a 386 or later.
-set(MOLTVANE_DOS_CXX_FLAGS
-  -m16 -march=i386 -Oz -ffreestanding -nostdinc++ -fno-exceptions
-  -fno-rtti -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables
-  -fno-threadsafe-statics -fno-optimize-sibling-calls -Wall -Wextra
-)

@@ -45,6 +45,9 @@ namespace {
   }
 
   variables.tail_copy = command_tail();
+  // Always true: the tail was not empty a moment ago and does not change.
+  // The test stays to mirror the program's flow step for step: help is
+  // looked for only in a copy that is not empty.
   if (variables.tail_copy.length() != 0) check_help_request();
   if (variables.help_flag == 1) end_program();
 

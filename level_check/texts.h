@@ -2,12 +2,10 @@
 #pragma once
 
 #include "level_check/version.h"
-#include "runtime/text.h"
 
 namespace level_check::texts {
 
 constexpr char kBanner[] = "Moltvane for Wildcat 3.xx Version ";
-// Names the author and the maker of this program.
 constexpr char kAttribution[] = "Author and maker: Moltvane developers";
 constexpr char kNoCommandLine[] = "ABORT NO COMMAND LINE";
 constexpr char kTypeForHelp[] = "TYPE MOLTVANE ? FOR HELP";

@@ -70,8 +70,12 @@ constexpr uint16_t extended_error_for(uint8_t critical_error_code) {
   return static_cast<uint16_t>(0x13 + critical_error_code);
 }
 
-// AH at INT 24h: bit 7 set when the error is not a disk error.
+// AH at INT 24h: bit 7 set when the error is not a disk error; for a disk
+// error, bit 0 set for a write and bits 1 and 2 the disk area.
 constexpr uint8_t kNotDiskError = 0x80;
+constexpr uint8_t kDiskWrite = 0x01;
+constexpr uint8_t kDiskDirectoryArea = 0x04;
+constexpr uint8_t kDiskDataArea = 0x06;
 // The device header's attribute word: bit 15 set for a character device.
 constexpr uint16_t kCharacterDeviceAttribute = 0x8000;
 
@@ -84,6 +88,10 @@ constexpr uint16_t kNulDevice = 0x04;
 constexpr uint16_t kCharacterDevice = 0x80;
 constexpr uint16_t kConsoleWord = 0x80D3;
 constexpr uint16_t kNulWord = 0x8084;
+// Another character device, such as a serial port (bit 6: not at the end of
+// its input), and a file on drive C: (the drive number, 2, in bits 0 to 5).
+constexpr uint16_t kOtherCharacterDeviceWord = 0x80C0;
+constexpr uint16_t kFileOnDriveCWord = 0x0002;
 }  // namespace device_info
 
 // ---------------------------------------------------------------------------
@@ -102,8 +110,9 @@ struct CriticalError {
                               // DOS is older than 3.0
 };
 
-// The outcome of one DOS call.
-struct DosStatus {
+// The outcome of one DOS call. A status nobody looks at is a fault, so the
+// compiler warns of one left unread.
+struct [[nodiscard]] DosStatus {
   uint16_t error = 0;     // DOS error code when the call failed (carry set)
   bool critical = false;  // the call was abandoned after a critical error
   CriticalError critical_error{};
@@ -273,8 +282,10 @@ Cursor cursor(uint8_t page);
 // INT 10h 02h on `page`.
 void set_cursor_position(uint8_t page, uint8_t row, uint8_t column);
 
-// INT 10h 01h. The shape 2707h hides the cursor.
+// INT 10h 01h.
 void set_cursor_shape(uint16_t shape);
+// The shape that hides the cursor (bit 5 of the start line set).
+constexpr uint16_t kHiddenCursorShape = 0x2707;
 
 // Tells the port where cells are stored. Called before the first
 // `store_cells` and again after `set_video_mode`.
@@ -324,7 +335,9 @@ Keystroke read_key(bool enhanced);
 // The machine model byte at F000:FFFEh.
 uint8_t machine_model();
 
-// The BIOS keyboard status byte at 0040:0096h (bit 10h: enhanced keyboard).
+// The BIOS keyboard status byte at 0040:0096h.
 uint8_t keyboard_status_byte();
+// Its bit set for an enhanced 101/102-key keyboard.
+constexpr uint8_t kEnhancedKeyboardBit = 0x10;
 
 }  // namespace pc

@@ -9,7 +9,7 @@ enum class Adapter : uint8_t { Monochrome, Hercules, Cga, Ega, Vga, Mcga };
 
 struct AdapterInfo {
   Adapter adapter;
-  bool color_200_line;  // a colour display that shows 200 scan lines
+  bool colour_200_line;  // a colour display that shows 200 scan lines
   // A monochrome monitor, also on an adapter that drives colour ones (EGA,
   // VGA, MCGA); always true for Monochrome and Hercules.
   bool monochrome_display = false;

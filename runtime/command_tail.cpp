@@ -9,7 +9,6 @@ namespace {
 
 // The tail area holds 127 bytes; DOS ends the text with a carriage return.
 constexpr uint8_t kTailAreaSize = 127;
-constexpr uint8_t kWorkBufferSize = 129;
 
 bool ends_tail(uint8_t byte) { return byte == 0x0D || byte == 0x00; }
 
@@ -17,7 +16,7 @@ bool ends_tail(uint8_t byte) { return byte == 0x0D || byte == 0x00; }
 
 [[gnu::noinline]] Temporary command_tail() {
   const ServiceCall call{__builtin_return_address(0)};
-  uint8_t work[kWorkBufferSize];
+  uint8_t work[kTailAreaSize];
   uint8_t index = 0;
   while (index < kTailAreaSize && pc::command_tail_byte(index) == ' ') {
     ++index;

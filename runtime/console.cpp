@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t kTextAttribute = 0x07;
 constexpr uint8_t kFillAttribute = 0x07;
-constexpr uint16_t kHiddenCursor = 0x2707;
+using pc::kHiddenCursorShape;
 constexpr uint16_t kShapeUnknown = 0xFFFF;
 
 struct ConsoleState {
@@ -24,7 +24,8 @@ struct ConsoleState {
   uint8_t cursor_row;
   uint8_t cursor_column;  // columns + 1 while a wrap is pending
   uint8_t active_page;
-  uint8_t mode;  // the text mode in use once the screen is prepared
+  uint16_t page_offset;  // of the active page in display memory
+  uint8_t mode;          // the text mode in use once the screen is prepared
   AdapterInfo adapter;
   bool output_redirected;
   bool input_redirected;
@@ -62,25 +63,34 @@ bool monochrome_text_mode_wanted() {
          console.adapter.adapter == Adapter::Hercules;
 }
 
-bool usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
-  const bool colour_text =
-      found.mode <= 3 && (found.columns == 40 || found.columns == 80);
-  const bool mono_text = found.mode == 7 && found.columns == 80;
-  if (!colour_text && !mono_text) return false;
-  if (rows == 25) return true;
-  const bool tall_allowed = ega_or_vga() && !console.adapter.color_200_line;
-  if (rows == 43) return tall_allowed;
-  if (rows == 50) {
-    return tall_allowed && console.adapter.adapter == Adapter::Vga;
+// Whether the adapter in use shows the geometries of `shown_by`.
+bool shown(ShownBy shown_by) {
+  switch (shown_by) {
+    case ShownBy::AnyAdapter:
+      return true;
+    case ShownBy::EgaOrVga:
+      return ega_or_vga() && !console.adapter.colour_200_line;
+    case ShownBy::Vga:
+      return console.adapter.adapter == Adapter::Vga &&
+             !console.adapter.colour_200_line;
   }
   return false;
+}
+
+// The size of the text mode found, when the console can work in it.
+const ScreenSize* usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
+  const bool colour_text = found.mode <= 3;
+  const bool mono_text = found.mode == 7 && found.columns == 80;
+  if (!colour_text && !mono_text) return nullptr;
+  const ScreenSize* size = find_screen_size(found.columns, rows);
+  if (size == nullptr || !shown(size->shown_by)) return nullptr;
+  return size;
 }
 
 void use_display_layout() {
   pc::set_display_layout(pc::DisplayLayout{
       .segment = console.mode == 7 ? uint16_t{0xB000} : uint16_t{0xB800},
-      .page_offset = static_cast<uint16_t>(
-          console.active_page * page_size(console.columns, console.rows)),
+      .page_offset = console.page_offset,
       .columns = console.columns,
       .rows = console.rows,
       .page = console.active_page,
@@ -91,7 +101,7 @@ void use_display_layout() {
 void load_palette() {
   if (!ega_or_vga()) return;
   const PaletteKind kind = console.mode == 7 ? PaletteKind::Monochrome
-                           : console.adapter.color_200_line
+                           : console.adapter.colour_200_line
                                ? PaletteKind::Colour200Line
                                : PaletteKind::Colour;
   pc::set_palette(palette_for(kind));
@@ -126,9 +136,9 @@ void place_display_cursor() {
 // Puts the display's cursor at the logical cursor, hidden.
 void show_logical_cursor() {
   place_display_cursor();
-  if (console.shape_sent != kHiddenCursor) {
-    pc::set_cursor_shape(kHiddenCursor);
-    console.shape_sent = kHiddenCursor;
+  if (console.shape_sent != kHiddenCursorShape) {
+    pc::set_cursor_shape(kHiddenCursorShape);
+    console.shape_sent = kHiddenCursorShape;
   }
 }
 
@@ -262,8 +272,8 @@ bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
 
 void write_text(TextRef text) {
   const uint16_t length = text.length();
-  // fit_on_line: a text that does not fit on the rest of the line starts on
-  // the next one. An empty text never does, even when a redirected output's
+  // A text that does not fit on the rest of the line starts on the next
+  // one. An empty text never does, even when a redirected output's
   // column has passed the end of the line.
   const uint16_t column = current_column();
   if (length > 0 && column > 1 && length > console.columns - (column - 1)) {
@@ -294,11 +304,12 @@ void console_setup() {
   const uint8_t rows = pc::video_rows();
   console.adapter = classify_adapter();
 
-  if (usable_text_mode(found, rows)) {
+  if (const ScreenSize* size = usable_text_mode(found, rows)) {
     console.columns = found.columns;
     console.rows = rows;
     console.mode = found.mode;
     console.active_page = found.page;
+    console.page_offset = static_cast<uint16_t>(found.page * size->page_bytes);
   } else {
     if (monochrome_text_mode_wanted()) {
       console.columns = 80;

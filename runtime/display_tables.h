@@ -5,23 +5,31 @@
 
 namespace runtime {
 
-// Bytes of one display page for a text geometry.
-struct PageSize {
+// Which adapters show a text geometry. A colour display that shows 200
+// scan lines has room for 25 rows only.
+enum class ShownBy : uint8_t { AnyAdapter, EgaOrVga, Vga };
+
+// The text geometries the console works in: who shows each and the bytes
+// of one of its display pages. Any other geometry is reset to 25 rows.
+struct ScreenSize {
   uint8_t columns;
   uint8_t rows;
-  uint16_t bytes;
+  ShownBy shown_by;
+  uint16_t page_bytes;
 };
 
-constexpr PageSize kPageSizes[] = {
-    {40, 25, 2048}, {80, 25, 4096}, {40, 43, 3696},
-    {80, 43, 7136}, {40, 50, 4256}, {80, 50, 8256},
+constexpr ScreenSize kScreenSizes[] = {
+    {40, 25, ShownBy::AnyAdapter, 2048}, {80, 25, ShownBy::AnyAdapter, 4096},
+    {40, 43, ShownBy::EgaOrVga, 3696},   {80, 43, ShownBy::EgaOrVga, 7136},
+    {40, 50, ShownBy::Vga, 4256},        {80, 50, ShownBy::Vga, 8256},
 };
 
-constexpr uint16_t page_size(uint8_t columns, uint8_t rows) {
-  for (const PageSize& size : kPageSizes) {
-    if (size.columns == columns && size.rows == rows) return size.bytes;
+// The entry for a geometry; none for one the console does not work in.
+constexpr const ScreenSize* find_screen_size(uint8_t columns, uint8_t rows) {
+  for (const ScreenSize& size : kScreenSizes) {
+    if (size.columns == columns && size.rows == rows) return &size;
   }
-  return 4096;
+  return nullptr;
 }
 
 // The default palettes loaded on EGA and VGA adapters: 16 registers and the

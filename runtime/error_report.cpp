@@ -66,10 +66,6 @@ void busy_pause() {
 
 void raise_run_time_error(uint16_t number) {
   error_number = number;
-  report_run_time_error(number);
-}
-
-void report_run_time_error(uint16_t number) {
   put_line_break();
   put_message(message::record_of_error(number));
   if (number < error::kRequiresDos210) put_location();

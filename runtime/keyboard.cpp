@@ -71,10 +71,8 @@ Temporary text_of(uint8_t first, uint8_t second) {
 void keyboard_setup() {
   const uint8_t model = pc::machine_model();
   enhanced = (model <= 0xFC || model == 0xFE) &&
-             (pc::keyboard_status_byte() & 0x10) != 0;
+             (pc::keyboard_status_byte() & pc::kEnhancedKeyboardBit) != 0;
 }
-
-bool enhanced_keyboard() { return enhanced; }
 
 [[gnu::noinline]] Temporary poll_key() {
   const ServiceCall call{__builtin_return_address(0)};

@@ -15,7 +15,4 @@ void keyboard_setup();
 // it; at its end the run ends with exit code 0.
 Temporary poll_key();
 
-// Whether the enhanced BIOS functions are in use (fixed by keyboard_setup).
-bool enhanced_keyboard();
-
 }  // namespace runtime

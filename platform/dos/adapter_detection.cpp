@@ -28,7 +28,9 @@ bool ega_information(uint8_t& monochrome, uint8_t& switches) {
 }
 
 uint8_t equipment_video_bits() {
-  return dos::far_read_byte(dos::kBiosDataSegment, 0x0010) & 0x30;
+  constexpr uint8_t kInitialVideoModeBits = 0x30;  // bits 4 and 5
+  return dos::far_read_byte(dos::kBiosDataSegment, dos::kEquipmentWord) &
+         kInitialVideoModeBits;
 }
 
 bool hercules_driver_present() {

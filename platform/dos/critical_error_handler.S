@@ -11,7 +11,8 @@
 // kept around it). Then it abandons the DOS call, in one of two ways:
 //
 // - DOS 3.1 or later, when AH bit 3 says DOS allows it: answer "fail"
-//   (AL = 3). DOS cleans up and returns from the INT 21h with carry set.
+//   (AL = ANSWER_FAIL). DOS cleans up and returns from the INT 21h with
+//   carry set.
 // - DOS 2.x and 3.0 have no "fail": drop DOS's return frame, restore the
 //   program's registers from the stack and IRET straight to the program
 //   with carry set and AX = 53h, as after "fail".
@@ -20,8 +21,14 @@
 //   usable for the report's console output (function 06h).
 //
 // While the port resets the disks (INT 21h 0Dh after a write-protect error)
-// a nested critical error is answered with "ignore" (AL = 0) and recorded
-// nowhere.
+// a nested critical error is answered with "ignore" (AL = ANSWER_IGNORE)
+// and recorded nowhere.
+
+        // The handler's answers in AL, and the bit of AH at INT 24h that
+        // tells whether DOS allows "fail".
+        .equ    ANSWER_IGNORE, 0
+        .equ    ANSWER_FAIL, 3
+        .equ    AH_FAIL_ALLOWED, 0x08
 
         .code16
         .text
@@ -29,7 +36,7 @@
 critical_error_entry:
         cmpb    $0, %cs:critical_answer_ignore
         je      1f
-        movb    $0, %al
+        movb    $ANSWER_IGNORE, %al
         iret
 1:
         movb    %ah, %cs:critical_ah
@@ -65,9 +72,9 @@ critical_error_entry:
         movb    $1, %cs:critical_raised
         cmpb    $0, %cs:critical_may_fail
         je      .Lunwind
-        testb   $0x08, %cs:critical_ah
+        testb   $AH_FAIL_ALLOWED, %cs:critical_ah
         jz      .Lunwind
-        movb    $3, %al                 // fail the DOS call
+        movb    $ANSWER_FAIL, %al       // fail the DOS call
         iret
 
 .Lunwind:

@@ -64,9 +64,10 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
       dos::far_write_word(layout.segment, offset, cell);
     }
   }
-  dos::far_write_word(dos::kBiosDataSegment,
-                      static_cast<uint16_t>(0x50 + 2 * layout.page),
-                      static_cast<uint16_t>(row << 8 | (column + count)));
+  dos::far_write_word(
+      dos::kBiosDataSegment,
+      static_cast<uint16_t>(dos::kCursorWords + 2 * layout.page),
+      static_cast<uint16_t>(row << 8 | (column + count)));
 }
 
 }  // namespace pc

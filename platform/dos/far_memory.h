@@ -44,7 +44,15 @@ inline void far_write_word(uint16_t segment, uint16_t offset, uint16_t value) {
       : "memory");
 }
 
-// The BIOS data area.
+// The BIOS data area and the places in it that the port reads or writes.
 constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kEquipmentWord = 0x0010;
+constexpr uint16_t kVideoModeByte = 0x0049;
+constexpr uint16_t kCursorWords = 0x0050;  // one per page: row, column
+constexpr uint16_t kKeyboardStatusByte = 0x0096;
+
+// The machine model byte in the ROM BIOS.
+constexpr uint16_t kRomBiosSegment = 0xF000;
+constexpr uint16_t kModelByteOffset = 0xFFFE;
 
 }  // namespace dos

@@ -21,10 +21,12 @@ Keystroke read_key(bool enhanced) {
                    static_cast<uint8_t>(ax >> 8)};
 }
 
-uint8_t machine_model() { return dos::far_read_byte(0xF000, 0xFFFE); }
+uint8_t machine_model() {
+  return dos::far_read_byte(dos::kRomBiosSegment, dos::kModelByteOffset);
+}
 
 uint8_t keyboard_status_byte() {
-  return dos::far_read_byte(dos::kBiosDataSegment, 0x0096);
+  return dos::far_read_byte(dos::kBiosDataSegment, dos::kKeyboardStatusByte);
 }
 
 }  // namespace pc

@@ -16,7 +16,7 @@ DosVersion dos_version() {
 }
 
 uint8_t command_tail_byte(uint8_t index) {
-  return program_segment_prefix[0x81 + index];
+  return program_segment_prefix[dos::kCommandTailOffset + index];
 }
 
 bool break_checking() {

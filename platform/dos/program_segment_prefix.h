@@ -8,6 +8,9 @@ extern "C" volatile uint8_t program_segment_prefix[256];
 
 namespace dos {
 
+// The command-tail area: PSP offsets 81h to FFh.
+constexpr uint8_t kCommandTailOffset = 0x81;
+
 // The job file table: which system file each of the process's 20 handles
 // names, FFh for a free handle. A .COM that never asks for more handles
 // keeps it at PSP offset 18h.

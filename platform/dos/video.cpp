@@ -37,7 +37,8 @@ void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
 // Some 386 BIOSes hang unless AL holds the current video mode (the byte at
 // 0040:0049h).
 void set_cursor_shape(uint16_t shape) {
-  const uint8_t mode = dos::far_read_byte(dos::kBiosDataSegment, 0x0049);
+  const uint8_t mode =
+      dos::far_read_byte(dos::kBiosDataSegment, dos::kVideoModeByte);
   bios_video({word(0x01, mode), 0, shape, 0});
 }
 

@@ -1,6 +1,6 @@
-// The command tail as DOS's command interpreter would have stored it in the
-// program segment prefix: one blank, then the arguments joined by single
-// blanks, ended by a carriage return, in an area of 127 bytes.
+// The Linux program's arguments as a DOS command tail: one blank, then the
+// arguments joined by single blanks, as DOS's command interpreter passes
+// them, in the area of platform/emulated_pc/command_tail_area.h.
 #pragma once
 
 #include "platform/emulated_pc/command_tail_area.h"
@@ -10,9 +10,8 @@ namespace posix_port {
 using emulated_pc::CommandTailArea;
 using emulated_pc::kCommandTailAreaSize;
 
-// The tail area for `count` arguments (the program's name not among them).
-// Text beyond 126 bytes is cut off, so the carriage return always fits;
-// the bytes after it are zero.
+// The tail area for `count` arguments (the program's name not among them),
+// cut off as emulated_pc::command_tail_area cuts off a long tail.
 CommandTailArea command_tail_area(int count, const char* const* arguments);
 
 // The area that pc::command_tail_byte reads, set once by the entry point.

@@ -23,25 +23,25 @@ constexpr ErrnoToDos kErrnoTable[] = {
     {ENXIO, 0, code::kUnknownUnit},   {ENODEV, 0, code::kUnknownUnit},
 };
 
-// AH at INT 24h for a disk error: bit 0 clear for a read, bits 1 and 2 the
-// disk area (2 the directory, 3 the data).
+// AH at INT 24h for a disk error while reading: the data of a read, the
+// directory of an open or a close.
 uint8_t disk_error_ah(FileStep step) {
-  return step == FileStep::Read ? 0x06 : 0x04;
+  return step == FileStep::Read ? pc::kDiskDataArea : pc::kDiskDirectoryArea;
 }
 
-DosFailure dos_error(uint16_t code) {
+}  // namespace
+
+DosFailure plain_dos_error(uint16_t code) {
   DosFailure failure{};
   failure.status.error = code;
   failure.extended_error = code;
   return failure;
 }
 
-}  // namespace
-
 DosFailure dos_failure_for_errno(int error_number, FileStep step) {
   for (const ErrnoToDos& entry : kErrnoTable) {
     if (entry.error_number != error_number) continue;
-    if (entry.dos_error != 0) return dos_error(entry.dos_error);
+    if (entry.dos_error != 0) return plain_dos_error(entry.dos_error);
     DosFailure failure{};
     failure.status.critical = true;
     const uint16_t extended = pc::extended_error_for(entry.critical_code);
@@ -54,15 +54,15 @@ DosFailure dos_failure_for_errno(int error_number, FileStep step) {
     failure.extended_error = extended;
     return failure;
   }
-  return dos_error(kAccessDenied);
+  return plain_dos_error(kAccessDenied);
 }
 
 DosFailure sharing_violation() {
-  DosFailure failure = dos_error(kAccessDenied);
+  DosFailure failure = plain_dos_error(kAccessDenied);
   failure.extended_error = kSharingViolation;
   return failure;
 }
 
-DosFailure not_a_regular_file() { return dos_error(kAccessDenied); }
+DosFailure not_a_regular_file() { return plain_dos_error(kAccessDenied); }
 
 }  // namespace posix_port

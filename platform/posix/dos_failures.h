@@ -22,6 +22,9 @@ struct DosFailure {
 // missing device a critical "unknown unit"; anything else access denied.
 DosFailure dos_failure_for_errno(int error_number, FileStep step);
 
+// DOS error `code`, which DOS then gives as the extended error too.
+DosFailure plain_dos_error(uint16_t code);
+
 // Another process holds the file under a lock that forbids reading it.
 DosFailure sharing_violation();
 

@@ -35,10 +35,7 @@ pc::DosStatus failed_with_errno(FileStep step) {
 }
 
 pc::DosStatus failed_with_code(uint16_t code) {
-  DosFailure failure{};
-  failure.status.error = code;
-  failure.extended_error = code;
-  return failed(failure);
+  return failed(plain_dos_error(code));
 }
 
 std::vector<std::string> directory_entries(int directory) {

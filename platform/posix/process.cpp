@@ -18,10 +18,6 @@ extern "C" const char __executable_start[];
 namespace posix_port {
 namespace {
 
-// Any other character device, and a file on drive C: (drive number 2).
-constexpr uint16_t kCharacterDevice = 0x8080;
-constexpr uint16_t kFileOnDriveC = 0x0002;
-
 CommandTailArea tail_area = command_tail_area(0, nullptr);
 bool break_checking_on = false;
 
@@ -88,10 +84,10 @@ bool device_information(uint16_t handle, uint16_t& info) {
   } else if (S_ISCHR(found.st_mode)) {
     const bool null_device =
         major(found.st_rdev) == 1 && minor(found.st_rdev) == 3;
-    info =
-        null_device ? pc::device_info::kNulWord : posix_port::kCharacterDevice;
+    info = null_device ? pc::device_info::kNulWord
+                       : pc::device_info::kOtherCharacterDeviceWord;
   } else {
-    info = posix_port::kFileOnDriveC;
+    info = pc::device_info::kFileOnDriveCWord;
   }
   return true;
 }

@@ -1,7 +1,22 @@
 """The end-to-end case table shared with the host tests,
 tests/e2e/cases.tsv, and the banner its @BANNER@ stands for."""
 
-BANNER_LINE = "Moltvane for Wildcat 3.xx Version 1.2"
+import os
+import re
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def project_version():
+    """The version written once, in the root CMakeLists.txt."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        found = re.search(r"project\(moltvane VERSION ([0-9.]+)", f.read())
+    if not found:
+        raise ValueError("CMakeLists.txt: no project version")
+    return found.group(1)
+
+
+BANNER_LINE = "Moltvane for Wildcat 3.xx Version " + project_version()
 ATTRIBUTION_LINE = "Author and maker: Moltvane developers"
 # The banner on a redirected standard output: both lines and two empty ones.
 REDIRECTED_BANNER = (BANNER_LINE + "\r\n" + ATTRIBUTION_LINE +

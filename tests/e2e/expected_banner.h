@@ -1,12 +1,29 @@
 // The banner every run of the program writes first, as the tests expect it;
-// the cases table writes it as @BANNER@.
+// the cases table writes it as @BANNER@. The version is the project's own
+// (level_check/version.h, made from the root CMakeLists.txt).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+
+#include "level_check/version.h"
 
 namespace expected {
 
-inline constexpr char kBannerLine[] = "Moltvane for Wildcat 3.xx Version 1.2";
+// `head` and `tail` as one zero-ended text, made at compile time.
+template <std::size_t HeadSize, std::size_t TailSize>
+constexpr std::array<char, HeadSize + TailSize - 1> joined(
+    const char (&head)[HeadSize], const char (&tail)[TailSize]) {
+  std::array<char, HeadSize + TailSize - 1> text{};
+  for (std::size_t i = 0; i + 1 < HeadSize; ++i) text[i] = head[i];
+  for (std::size_t i = 0; i < TailSize; ++i) text[HeadSize - 1 + i] = tail[i];
+  return text;
+}
+
+inline constexpr auto kBannerText =
+    joined("Moltvane for Wildcat 3.xx Version ", level_check::texts::kVersion);
+inline constexpr const char* kBannerLine = kBannerText.data();
 inline constexpr char kAttributionLine[] =
     "Author and maker: Moltvane developers";
 

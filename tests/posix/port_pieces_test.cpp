@@ -95,9 +95,10 @@ TEST_P(DosFailureTest, MapsErrnoToWhatDosReports) {
       ASSERT_TRUE(failure.status.critical);
       const pc::CriticalError& critical = failure.status.critical_error;
       EXPECT_EQ(critical.error_code, mapping.critical_code);
-      EXPECT_EQ(critical.ah & 0x80, 0) << "a disk error";
-      EXPECT_EQ(critical.ah & 0x01, 0) << "while reading";
-      EXPECT_EQ(critical.device_attribute & 0x8000, 0) << "a block device";
+      EXPECT_EQ(critical.ah & pc::kNotDiskError, 0) << "a disk error";
+      EXPECT_EQ(critical.ah & pc::kDiskWrite, 0) << "while reading";
+      EXPECT_EQ(critical.device_attribute & pc::kCharacterDeviceAttribute, 0)
+          << "a block device";
       EXPECT_EQ(failure.extended_error, critical.extended_error);
       EXPECT_NE(critical.extended_error, 0x20);
       EXPECT_NE(critical.extended_error, 0x21);

@@ -18,7 +18,6 @@ struct ProcessEnded {
   bool dos1;
 };
 
-constexpr uint16_t kHiddenShape = 0x2707;
 constexpr long kPollsBeforeHung = 200000;
 
 struct OpenFile {
@@ -48,6 +47,7 @@ struct SimulatedRun {
   std::size_t stdin_position = 0;
   std::size_t output_bytes = 0;  // taken by standard output's device
   long empty_polls = 0;
+  std::string tail_area;  // the 127 bytes of the command-tail area
 };
 
 // The run under way: set by run() for as long as the program runs.
@@ -82,35 +82,42 @@ std::string tail_area(const Machine& m) {
   return std::string(area.begin(), area.end());
 }
 
-pc::Keystroke next_key() {
-  SimulatedRun& st = current_run();
-  if (st.machine.typed_ahead.empty() && !st.machine.pressed_later.empty()) {
-    st.machine.typed_ahead.push_back(st.machine.pressed_later.front());
-    st.machine.pressed_later.pop_front();
+// With the BIOS buffer empty, the next key pressed later arrives in it.
+void take_a_key_pressed_later(Machine& machine) {
+  if (machine.typed_ahead.empty() && !machine.pressed_later.empty()) {
+    machine.typed_ahead.push_back(machine.pressed_later.front());
+    machine.pressed_later.pop_front();
   }
-  if (st.machine.typed_ahead.empty()) {
+}
+
+pc::Keystroke next_key() {
+  SimulatedRun& simulated = current_run();
+  take_a_key_pressed_later(simulated.machine);
+  if (simulated.machine.typed_ahead.empty()) {
     throw std::runtime_error("the program waits for a key that never comes");
   }
-  const pc::Keystroke key = st.machine.typed_ahead.front();
-  st.machine.typed_ahead.pop_front();
+  const pc::Keystroke key = simulated.machine.typed_ahead.front();
+  simulated.machine.typed_ahead.pop_front();
   return key;
 }
 
 void finish(Result& r) {
-  SimulatedRun& st = current_run();
-  r.mode = st.mode;
-  r.columns = static_cast<uint8_t>(st.screen.columns());
-  r.rows = static_cast<uint8_t>(st.screen.rows());
-  r.cells = st.screen.cells();
-  r.cursor_row = static_cast<uint8_t>(st.screen.cursor_row());
-  r.cursor_column = static_cast<uint8_t>(st.screen.cursor_column());
-  r.cursor_shape = st.shape;
-  r.break_checking = st.machine.break_checking;
-  r.layout = st.layout;
-  for (const auto& [handle, file] : st.handles)
+  SimulatedRun& simulated = current_run();
+  r.mode = simulated.mode;
+  r.columns = static_cast<uint8_t>(simulated.screen.columns());
+  r.rows = static_cast<uint8_t>(simulated.screen.rows());
+  r.cells = simulated.screen.cells();
+  r.cursor_row = static_cast<uint8_t>(simulated.screen.cursor_row());
+  r.cursor_column = static_cast<uint8_t>(simulated.screen.cursor_column());
+  r.cursor_shape = simulated.shape;
+  r.break_checking = simulated.machine.break_checking;
+  r.layout = simulated.layout;
+  for (const auto& [handle, file] : simulated.handles)
     r.open_handles.push_back(handle);
-  r.keys_left = st.machine.typed_ahead.size() + st.machine.pressed_later.size();
-  r.stdin_bytes_left = st.machine.stdin_bytes.size() - st.stdin_position;
+  r.keys_left = simulated.machine.typed_ahead.size() +
+                simulated.machine.pressed_later.size();
+  r.stdin_bytes_left =
+      simulated.machine.stdin_bytes.size() - simulated.stdin_position;
 }
 
 pc::DosStatus status_of(const Fault& fault) {
@@ -131,13 +138,13 @@ pc::DosStatus status_of(const Fault& fault) {
 // Whether standard output's device takes one more byte: nothing when it
 // does, else the failed write's status (the byte is lost).
 std::optional<pc::DosStatus> output_failure() {
-  SimulatedRun& st = current_run();
-  const auto& fault = st.machine.output_fault;
-  if (!fault || st.output_bytes < fault->good_bytes) {
-    ++st.output_bytes;
+  SimulatedRun& simulated = current_run();
+  const auto& fault = simulated.machine.output_fault;
+  if (!fault || simulated.output_bytes < fault->good_bytes) {
+    ++simulated.output_bytes;
     return std::nullopt;
   }
-  ++st.result.failed_output_writes;
+  ++simulated.result.failed_output_writes;
   return status_of(fault->fault);
 }
 
@@ -154,11 +161,11 @@ AdapterAnswers answers_for(const Machine& m) {
       break;
     case Adapter::Mcga:
       answers.display_combination =
-          mono ? 0x0B : (m.color_200_line ? 0x0A : 0x0C);
+          mono ? 0x0B : (m.colour_200_line ? 0x0A : 0x0C);
       break;
     case Adapter::Ega:
       answers.ega_information = {static_cast<uint8_t>(mono ? 1 : 0),
-                                 m.color_200_line ? 0x08 : 0x09};
+                                 m.colour_200_line ? 0x08 : 0x09};
       break;
     case Adapter::Cga:
       break;
@@ -177,11 +184,11 @@ bool has_monochrome_memory(runtime::Adapter adapter) {
 }
 
 const AdapterAnswers& adapter_answers() {
-  SimulatedRun& st = current_run();
-  if (!st.machine.adapter_answers) {
-    st.machine.adapter_answers = answers_for(st.machine);
+  SimulatedRun& simulated = current_run();
+  if (!simulated.machine.adapter_answers) {
+    simulated.machine.adapter_answers = answers_for(simulated.machine);
   }
-  return *st.machine.adapter_answers;
+  return *simulated.machine.adapter_answers;
 }
 
 }  // namespace
@@ -202,18 +209,21 @@ bool Result::all_attributes_are(uint8_t attribute) const {
 }
 
 Result run(const Machine& machine, const std::function<void()>& program) {
-  SimulatedRun st;
-  st.machine = machine;
-  st.mode = machine.mode;
-  st.page = machine.page;
-  st.shape = machine.cursor_shape;
-  run_under_way = &st;
-  st.screen.resize(machine.rows, machine.columns);
-  st.screen.set_cursor_position(machine.cursor_row, machine.cursor_column);
+  SimulatedRun simulated;
+  simulated.machine = machine;
+  simulated.mode = machine.mode;
+  simulated.page = machine.page;
+  simulated.shape = machine.cursor_shape;
+  simulated.tail_area = tail_area(machine);
+  run_under_way = &simulated;
+  simulated.screen.resize(machine.rows, machine.columns);
+  simulated.screen.set_cursor_position(machine.cursor_row,
+                                       machine.cursor_column);
   for (std::size_t i = 0;
-       i < machine.initial_cells.size() && i < st.screen.cells().size(); ++i) {
-    st.screen.cell(static_cast<int>(i) / machine.columns,
-                   static_cast<int>(i) % machine.columns) =
+       i < machine.initial_cells.size() && i < simulated.screen.cells().size();
+       ++i) {
+    simulated.screen.cell(static_cast<int>(i) / machine.columns,
+                          static_cast<int>(i) % machine.columns) =
         Cell{machine.initial_cells[i].first, machine.initial_cells[i].second};
   }
   try {
@@ -225,15 +235,15 @@ Result run(const Machine& machine, const std::function<void()>& program) {
     run_under_way = nullptr;
     throw std::logic_error("the program returned instead of ending the run");
   } catch (const ProcessEnded& ended) {
-    st.result.exit_code = ended.code;
-    st.result.ended_through_dos1 = ended.dos1;
+    simulated.result.exit_code = ended.code;
+    simulated.result.ended_through_dos1 = ended.dos1;
   } catch (...) {
     run_under_way = nullptr;
     throw;
   }
-  finish(st.result);
+  finish(simulated.result);
   run_under_way = nullptr;
-  return st.result;
+  return simulated.result;
 }
 
 Machine machine_with_caller_file(const std::string& bytes,
@@ -264,7 +274,7 @@ DosVersion dos_version() { return current_run().machine.dos_version; }
 
 uint8_t command_tail_byte(uint8_t index) {
   if (index > 126) throw std::out_of_range("read past the command-tail area");
-  return static_cast<uint8_t>(sim::tail_area(current_run().machine)[index]);
+  return static_cast<uint8_t>(current_run().tail_area[index]);
 }
 
 bool break_checking() { return current_run().machine.break_checking; }
@@ -348,12 +358,14 @@ void flush_and_wait_key() {
 }
 
 int16_t read_stdin_byte() {
-  sim::SimulatedRun& st = current_run();
-  if (st.machine.stdin_device == sim::kConsoleDevice) {
+  sim::SimulatedRun& simulated = current_run();
+  if (simulated.machine.stdin_device == sim::kConsoleDevice) {
     throw std::logic_error("standard input read while it is the console");
   }
-  if (st.stdin_position >= st.machine.stdin_bytes.size()) return -1;
-  return static_cast<uint8_t>(st.machine.stdin_bytes[st.stdin_position++]);
+  if (simulated.stdin_position >= simulated.machine.stdin_bytes.size())
+    return -1;
+  return static_cast<uint8_t>(
+      simulated.machine.stdin_bytes[simulated.stdin_position++]);
 }
 
 uint8_t current_drive() { return current_run().machine.current_drive; }
@@ -375,38 +387,38 @@ DosStatus current_directory(uint8_t drive, char directory[64]) {
 }
 
 DosStatus open_for_reading(const char* path, uint16_t& handle) {
-  sim::SimulatedRun& st = current_run();
-  st.result.opened_paths.push_back(path);
-  const auto found = st.machine.files.find(path);
-  if (found == st.machine.files.end()) {
+  sim::SimulatedRun& simulated = current_run();
+  simulated.result.opened_paths.push_back(path);
+  const auto found = simulated.machine.files.find(path);
+  if (found == simulated.machine.files.end()) {
     DosStatus status;
-    status.error = st.machine.missing_file_error;
+    status.error = simulated.machine.missing_file_error;
     return status;
   }
   const sim::Fault& fault = found->second.open;
   if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
-  handle = st.next_handle++;
-  st.handles[handle] = sim::OpenFile{path, 0};
+  handle = simulated.next_handle++;
+  simulated.handles[handle] = sim::OpenFile{path, 0};
   return DosStatus{};
 }
 
 DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
                uint16_t& got) {
-  sim::SimulatedRun& st = current_run();
-  const auto open = st.handles.find(handle);
-  if (open == st.handles.end())
+  sim::SimulatedRun& simulated = current_run();
+  const auto open = simulated.handles.find(handle);
+  if (open == simulated.handles.end())
     throw std::logic_error("read of a closed handle");
-  const sim::SimFile& file = st.machine.files.at(open->second.path);
+  const sim::SimFile& file = simulated.machine.files.at(open->second.path);
   const std::size_t position = open->second.position;
   if (file.read_fails_at != std::string::npos &&
       position + count > file.read_fails_at) {
-    st.result.file_reads.push_back({handle, count, 0});
+    simulated.result.file_reads.push_back({handle, count, 0});
     return sim::status_of(file.read);
   }
   const std::size_t available =
       position < file.bytes.size() ? file.bytes.size() - position : 0;
   got = static_cast<uint16_t>(std::min<std::size_t>(count, available));
-  st.result.file_reads.push_back({handle, count, got});
+  simulated.result.file_reads.push_back({handle, count, got});
   std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), got,
               buffer);
   open->second.position += got;
@@ -414,17 +426,17 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
 }
 
 DosStatus close(uint16_t handle) {
-  sim::SimulatedRun& st = current_run();
-  st.result.close_calls.push_back(handle);
-  const auto open = st.handles.find(handle);
-  if (open == st.handles.end()) {
+  sim::SimulatedRun& simulated = current_run();
+  simulated.result.close_calls.push_back(handle);
+  const auto open = simulated.handles.find(handle);
+  if (open == simulated.handles.end()) {
     DosStatus status;
     status.error = dos_error::kInvalidHandle;
     return status;
   }
-  st.result.events.push_back("close");
-  const sim::Fault fault = st.machine.files.at(open->second.path).close;
-  st.handles.erase(open);  // closed even when DOS reports a failure
+  simulated.result.events.push_back("close");
+  const sim::Fault fault = simulated.machine.files.at(open->second.path).close;
+  simulated.handles.erase(open);  // closed even when DOS reports a failure
   if (fault.dos_error != 0 || fault.critical) return sim::status_of(fault);
   return DosStatus{};
 }
@@ -503,20 +515,21 @@ void set_display_layout(const DisplayLayout& layout) {
 
 void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                  uint16_t count, uint8_t attribute) {
-  sim::SimulatedRun& st = current_run();
-  if (!st.layout_set) throw std::logic_error("cells stored before a layout");
-  if (st.layout.columns != st.screen.columns() ||
-      st.layout.rows != st.screen.rows()) {
+  sim::SimulatedRun& simulated = current_run();
+  if (!simulated.layout_set)
+    throw std::logic_error("cells stored before a layout");
+  if (simulated.layout.columns != simulated.screen.columns() ||
+      simulated.layout.rows != simulated.screen.rows()) {
     throw std::logic_error("layout does not match the display");
   }
-  if (st.layout.segment == 0xB000 &&
-      !sim::has_monochrome_memory(st.machine.adapter)) {
+  if (simulated.layout.segment == 0xB000 &&
+      !sim::has_monochrome_memory(simulated.machine.adapter)) {
     throw std::logic_error(
         "cells stored at B000h, where this adapter has none");
   }
   // The run lies within one row of the screen.
   if (count > 0) sim::check_within_screen(row, column, row, column + count - 1);
-  st.screen.store_cells(row, column, chars, count, attribute);
+  simulated.screen.store_cells(row, column, chars, count, attribute);
 }
 
 void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
@@ -530,17 +543,17 @@ void select_400_scan_lines() {
 }
 
 void set_video_mode(uint8_t mode) {
-  sim::SimulatedRun& st = current_run();
-  if (mode == 7 && !sim::has_monochrome_memory(st.machine.adapter)) {
+  sim::SimulatedRun& simulated = current_run();
+  if (mode == 7 && !sim::has_monochrome_memory(simulated.machine.adapter)) {
     throw std::logic_error("mode 7 set on an adapter that has none");
   }
-  ++st.result.mode_sets;
-  st.result.events.push_back("mode set");
-  st.mode = mode;
-  st.page = 0;
-  st.screen.set_mode(25, mode <= 1 ? 40 : 80);
-  st.shape = mode == 7 ? 0x0B0C : 0x0607;
-  st.layout_set = false;
+  ++simulated.result.mode_sets;
+  simulated.result.events.push_back("mode set");
+  simulated.mode = mode;
+  simulated.page = 0;
+  simulated.screen.set_mode(25, mode <= 1 ? 40 : 80);
+  simulated.shape = mode == 7 ? 0x0B0C : 0x0607;
+  simulated.layout_set = false;
 }
 
 void set_palette(const uint8_t registers_and_border[17]) {
@@ -550,14 +563,11 @@ void set_palette(const uint8_t registers_and_border[17]) {
 }
 
 bool key_waiting(bool enhanced) {
-  sim::SimulatedRun& st = current_run();
-  st.result.used_enhanced_keyboard = enhanced;
-  if (st.machine.typed_ahead.empty() && !st.machine.pressed_later.empty()) {
-    st.machine.typed_ahead.push_back(st.machine.pressed_later.front());
-    st.machine.pressed_later.pop_front();
-  }
-  if (st.machine.typed_ahead.empty()) {
-    if (++st.empty_polls > sim::kPollsBeforeHung) {
+  sim::SimulatedRun& simulated = current_run();
+  simulated.result.used_enhanced_keyboard = enhanced;
+  sim::take_a_key_pressed_later(simulated.machine);
+  if (simulated.machine.typed_ahead.empty()) {
+    if (++simulated.empty_polls > sim::kPollsBeforeHung) {
       throw std::runtime_error("the program waits for a key that never comes");
     }
     return false;

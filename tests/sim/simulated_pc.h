@@ -21,8 +21,8 @@ namespace sim {
 // Device information words as DOS reports them.
 constexpr uint16_t kConsoleDevice = pc::device_info::kConsoleWord;
 constexpr uint16_t kNulDevice = pc::device_info::kNulWord;
-constexpr uint16_t kSerialDevice = 0x80C0;
-constexpr uint16_t kDiskFile = 0x0002;  // a file on drive C:
+constexpr uint16_t kSerialDevice = pc::device_info::kOtherCharacterDeviceWord;
+constexpr uint16_t kDiskFile = pc::device_info::kFileOnDriveCWord;
 
 struct Fault {
   uint16_t dos_error = 0;  // returned with carry set
@@ -66,7 +66,7 @@ struct Machine {
   // The adapter, from which the simulated BIOS answers the questions that
   // tell adapters apart, as that adapter's BIOS would...
   runtime::Adapter adapter = runtime::Adapter::Vga;
-  bool color_200_line = false;
+  bool colour_200_line = false;
   bool monochrome_display = false;  // a mono monitor on an EGA, VGA or MCGA
   // ... unless these raw answers are given instead.
   std::optional<AdapterAnswers> adapter_answers;

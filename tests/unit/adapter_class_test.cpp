@@ -18,7 +18,7 @@ struct AdapterCase {
   const char* name;
   sim::AdapterAnswers answers;
   Adapter adapter;
-  bool color_200_line;
+  bool colour_200_line;
   bool monochrome_display;
 };
 
@@ -41,7 +41,7 @@ TEST_P(AdapterClass, FollowsTheNewestServiceThatAnswers) {
   const AdapterCase& c = GetParam();
   const runtime::AdapterInfo info = classified(c.answers);
   EXPECT_EQ(info.adapter, c.adapter);
-  EXPECT_EQ(info.color_200_line, c.color_200_line);
+  EXPECT_EQ(info.colour_200_line, c.colour_200_line);
   EXPECT_EQ(info.monochrome_display, c.monochrome_display);
 }
 

@@ -762,7 +762,7 @@ struct DisplayCase {
   uint8_t columns;
   uint8_t rows;
   runtime::Adapter adapter;
-  bool color_200_line;
+  bool colour_200_line;
   uint8_t used_mode;
   uint8_t used_columns;
   uint8_t used_rows;
@@ -780,7 +780,7 @@ TEST_P(Geometry, UsesTheTextModeFoundOrSetsA25RowOne) {
   m.columns = c.columns;
   m.rows = c.rows;
   m.adapter = c.adapter;
-  m.color_200_line = c.color_200_line;
+  m.colour_200_line = c.colour_200_line;
   m.cursor_row = 9;
   m.cursor_column = 9;
   const sim::Result r = run_services(m, [] {
@@ -973,7 +973,7 @@ struct PaletteCase {
   const char* name;
   runtime::Adapter adapter;
   uint8_t mode;
-  bool color_200_line;
+  bool colour_200_line;
   const std::vector<uint8_t>* palette;  // nullptr: none loaded
 };
 
@@ -986,7 +986,7 @@ TEST_P(Palette, LoadedAtFirstUseAndAgainAtTheEndOnEgaAndVgaOnly) {
   sim::Machine m;
   m.adapter = c.adapter;
   m.mode = c.mode;
-  m.color_200_line = c.color_200_line;
+  m.colour_200_line = c.colour_200_line;
   const sim::Result r = run_services(m, [] {
     clear_screen();
     print_line("x");

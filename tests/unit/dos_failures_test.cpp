@@ -23,7 +23,7 @@ using service_run::run_services;
 constexpr uint8_t kDiskRead = 0x00;
 constexpr uint8_t kDiskWriteInData = 0x1D;
 constexpr uint8_t kNotDisk = pc::kNotDiskError;
-constexpr uint16_t kCharacterDevice = pc::kCharacterDeviceAttribute;
+using pc::kCharacterDeviceAttribute;
 constexpr uint16_t kBlockDevice = 0x0000;
 
 constexpr auto kCallerName = runtime::checked_file_name("USERINFO.DAT");
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kDiskRead, 0x0C, kBlockDevice, 0x21},
                      error::kPermissionDenied},
         CriticalCase{"sharing_on_out_of_paper",
-                     {kNotDisk, 0x09, kCharacterDevice, 0x20},
+                     {kNotDisk, 0x09, kCharacterDeviceAttribute, 0x20},
                      error::kPermissionDenied},
         CriticalCase{"write_protect_disk",
                      {kDiskWriteInData, 0x00, kBlockDevice, 0x13},
@@ -64,26 +64,26 @@ INSTANTIATE_TEST_SUITE_P(
                      {kDiskRead, 0x01, kBlockDevice, 0x14},
                      error::kDeviceUnavailable},
         CriticalCase{"unknown_unit_character_device",
-                     {kNotDisk, 0x01, kCharacterDevice, 0},
+                     {kNotDisk, 0x01, kCharacterDeviceAttribute, 0},
                      error::kDeviceUnavailable},
         CriticalCase{"out_of_paper",
-                     {kNotDisk, 0x09, kCharacterDevice, 0x1C},
+                     {kNotDisk, 0x09, kCharacterDeviceAttribute, 0x1C},
                      error::kOutOfPaper},
         CriticalCase{"write_fault_disk",
                      {kDiskWriteInData, 0x0A, kBlockDevice, 0x1D},
                      error::kDeviceFault},
         CriticalCase{"write_fault_character_device",
-                     {kNotDisk, 0x0A, kCharacterDevice, 0},
+                     {kNotDisk, 0x0A, kCharacterDeviceAttribute, 0},
                      error::kDeviceFault},
         CriticalCase{"not_ready_disk",
                      {kDiskRead, 0x02, kBlockDevice, 0x15},
                      error::kDiskNotReady},
         // Only bit 7 of AH tells a disk error; the attribute is not looked at.
         CriticalCase{"not_ready_disk_other_ah_bits",
-                     {0x7F, 0x02, kCharacterDevice, 0},
+                     {0x7F, 0x02, kCharacterDeviceAttribute, 0},
                      error::kDiskNotReady},
         CriticalCase{"not_ready_character_device",
-                     {kNotDisk, 0x02, kCharacterDevice, 0x15},
+                     {kNotDisk, 0x02, kCharacterDeviceAttribute, 0x15},
                      error::kDeviceTimeout},
         CriticalCase{"not_ready_neither_disk_nor_character_device",
                      {kNotDisk, 0x02, kBlockDevice, 0},
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kDiskRead, 0x07, kBlockDevice, 0x1A},
                      error::kDiskMediaError},
         CriticalCase{"unknown_media_character_device",
-                     {kNotDisk, 0x07, kCharacterDevice, 0},
+                     {kNotDisk, 0x07, kCharacterDeviceAttribute, 0},
                      error::kDeviceIoError},
         CriticalCase{"other_extended_error_ignored",
                      {kDiskRead, 0x02, kBlockDevice, 0x22},
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kDiskRead, 0x0C, kBlockDevice, 0x1F},
                      error::kDeviceIoError},
         CriticalCase{"general_failure_character_device",
-                     {kNotDisk, 0x0C, kCharacterDevice, 0},
+                     {kNotDisk, 0x0C, kCharacterDeviceAttribute, 0},
                      error::kDeviceIoError},
         CriticalCase{"damaged_allocation_table",
                      {kNotDisk, 0x0C, kBlockDevice, 0},
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         CriticalRunCase{"close_out_of_paper",
                         Call::Close,
                         kDos6,
-                        {kNotDisk, 0x09, kCharacterDevice, 0x1C},
+                        {kNotDisk, 0x09, kCharacterDeviceAttribute, 0x1C},
                         "Out of paper",
                         0},
         // Under DOS 2 there is no extended error: the error code decides,

@@ -19,7 +19,7 @@ using service_run::run_services;
 using service_run::text_of;
 
 constexpr uint8_t kEnhancedModel = 0xFC;
-constexpr uint8_t kEnhancedKeyboardBit = 0x10;
+constexpr uint8_t kEnhancedKeyboardBit = pc::kEnhancedKeyboardBit;
 
 sim::Machine keyboard_machine(bool enhanced) {
   sim::Machine m;
@@ -265,13 +265,9 @@ TEST(EnhancedKeyboard, FollowsModelByteAndStatusBit) {
     m.model_byte = c.model_byte;
     m.keyboard_status = c.keyboard_status;
     m.typed_ahead = {{0xE0, 0x48}};
-    bool flag = !c.enhanced;
     std::string text;
-    const sim::Result r = run_services(m, [&] {
-      flag = runtime::enhanced_keyboard();
-      text = text_of(runtime::poll_key());
-    });
-    EXPECT_EQ(flag, c.enhanced);
+    const sim::Result r =
+        run_services(m, [&] { text = text_of(runtime::poll_key()); });
     EXPECT_EQ(r.used_enhanced_keyboard, c.enhanced);
     EXPECT_EQ(text, c.enhanced ? extended(0x48) : "\xE0");
   }

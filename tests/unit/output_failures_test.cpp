@@ -17,7 +17,7 @@ namespace {
 // 3 to 5 for the answers allowed.
 constexpr uint8_t kCharacterWrite = 0xB9;
 constexpr uint8_t kDiskWriteInData = 0x3D;
-constexpr uint16_t kCharacterDevice = 0x8000;
+using pc::kCharacterDeviceAttribute;
 constexpr uint16_t kBlockDevice = 0x0000;
 // A character device that is not the console, such as PRN.
 constexpr uint16_t kPrinter = 0x80A0;
@@ -78,20 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutputFailureCase{
             "out_of_paper_at_the_first_byte", true, kPrinter, 0,
-            critical(kCharacterWrite, 0x09, kCharacterDevice, 0x1C), 0, "", 27,
-            1, 0},
+            critical(kCharacterWrite, 0x09, kCharacterDeviceAttribute, 0x1C), 0,
+            "", 27, 1, 0},
         // The caller file has been read and closed: the verdict is lost.
         OutputFailureCase{
             "out_of_paper_at_the_verdict", true, kPrinter, kBanner.size(),
-            critical(kCharacterWrite, 0x09, kCharacterDevice, 0x1C), 0, kBanner,
-            27, 1, 0},
+            critical(kCharacterWrite, 0x09, kCharacterDeviceAttribute, 0x1C), 0,
+            kBanner, 27, 1, 0},
         OutputFailureCase{
             "printer_not_ready_is_a_device_timeout", true, kPrinter, 10,
-            critical(kCharacterWrite, 0x02, kCharacterDevice, 0x15), 0,
+            critical(kCharacterWrite, 0x02, kCharacterDeviceAttribute, 0x15), 0,
             kBanner.substr(0, 10), 24, 1, 0},
         OutputFailureCase{
             "write_fault", true, kPrinter, 3,
-            critical(kCharacterWrite, 0x0A, kCharacterDevice, 0x1D), 0,
+            critical(kCharacterWrite, 0x0A, kCharacterDeviceAttribute, 0x1D), 0,
             kBanner.substr(0, 3), 25, 1, 0},
         OutputFailureCase{"file_on_a_write_protected_disk", true,
                           sim::kDiskFile, 0,
@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         // stays the run's one report, and the rest of it is not sent.
         OutputFailureCase{
             "report_of_a_missing_caller_file", false, kPrinter, kBanner.size(),
-            critical(kCharacterWrite, 0x09, kCharacterDevice, 0x1C), 0, kBanner,
-            53, 1, 0},
+            critical(kCharacterWrite, 0x09, kCharacterDeviceAttribute, 0x1C), 0,
+            kBanner, 53, 1, 0},
         // A write that fails otherwise, or writes nothing (a full disk), is
         // not examined: the byte is lost and the run goes on.
         OutputFailureCase{"disk_full_writes_nothing", true, sim::kDiskFile,
