@@ -281,15 +281,14 @@ void close_slot(InputFile& file, bool report_failure) {
   return peek_byte(file) < 0 ? -1 : 0;
 }
 
-[[gnu::noinline]] Temporary read_item(int16_t number) {
-  const ServiceCall call{__builtin_return_address(0)};
-  return read_items(open_file_or_raise(number), false);
-}
-
-[[gnu::noinline]] void skip_items(int16_t number) {
+[[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  if (peek_byte(file) >= 0) static_cast<void>(read_items(file, true));
+  if (slot != nullptr) {
+    *slot = read_items(file, false);
+  } else if (peek_byte(file) >= 0) {
+    static_cast<void>(read_items(file, true));
+  }
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {
