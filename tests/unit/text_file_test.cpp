@@ -458,41 +458,70 @@ INSTANTIATE_TEST_SUITE_P(ByteSequences, ItemSkipping,
 
 // Sequences whose reading ends the run, or would with a rule left out: the
 // quotes decide whether the blanks at the end are an item of their own.
-INSTANTIATE_TEST_SUITE_P(
-    Endings, ItemSkipping,
-    testing::Values(
-        ItemCase{"blanks_after_the_last_item", "A\r\nB\r\n   ", {}},
-        ItemCase{"blanks_after_a_comma", "A\r\nB,   ", {}},
-        ItemCase{"blanks_after_a_closing_quote", "A\r\n\"B\"\r\n   ", {}},
-        ItemCase{"blanks_inside_an_open_quote", "A\r\n\"B\r\n   ", {}},
-        ItemCase{"blanks_after_a_line_feed", "A\r\nB\n   ", {}},
-        ItemCase{"blanks_after_ctrl_z",
-                 "A\r\nB\r\n\x1A"
-                 "   ",
-                 {}},
-        ItemCase{"ctrl_z_inside_an_open_quote",
-                 "A\r\n\"B\x1A"
-                 "\"   ",
-                 {}},
-        ItemCase{"longest_item_after_one", "A\r\n" + repeated(32766, 'L'), {}},
-        ItemCase{"longest_quoted_item_after_one",
-                 "A\r\n\"" + repeated(32766, 'Q') + "\"\r\n",
-                 {}},
-        ItemCase{"longest_item_with_nul_bytes",
-                 "A\r\n" + repeated(16383, 'L') + repeated(600, '\0') +
-                     repeated(16383, 'L') + "\r\n",
-                 {}},
-        ItemCase{"item_one_byte_too_long",
-                 "A\r\n" + repeated(32767, 'L') + "\r\n",
-                 {}},
-        ItemCase{"quoted_item_one_byte_too_long",
-                 "A\r\n\"" + repeated(32767, 'Q') + "\"\r\n",
-                 {}},
-        ItemCase{"item_too_long_across_line_feeds",
-                 "A\r\n" + repeated(20000, 'L') + "\n\n" +
-                     repeated(20000, 'L') + "\r\n",
-                 {}}),
-    item_case_name);
+const ItemCase kEndingCases[] = {
+    ItemCase{"blanks_after_the_last_item", "A\r\nB\r\n   ", {}},
+    ItemCase{"blanks_after_a_comma", "A\r\nB,   ", {}},
+    ItemCase{"blanks_after_a_closing_quote", "A\r\n\"B\"\r\n   ", {}},
+    ItemCase{"blanks_inside_an_open_quote", "A\r\n\"B\r\n   ", {}},
+    ItemCase{"blanks_after_a_line_feed", "A\r\nB\n   ", {}},
+    ItemCase{"blanks_after_ctrl_z",
+             "A\r\nB\r\n\x1A"
+             "   ",
+             {}},
+    ItemCase{"ctrl_z_inside_an_open_quote",
+             "A\r\n\"B\x1A"
+             "\"   ",
+             {}},
+    ItemCase{"longest_item_after_one", "A\r\n" + repeated(32766, 'L'), {}},
+    ItemCase{"longest_quoted_item_after_one",
+             "A\r\n\"" + repeated(32766, 'Q') + "\"\r\n",
+             {}},
+    ItemCase{"longest_item_with_nul_bytes",
+             "A\r\n" + repeated(16383, 'L') + repeated(600, '\0') +
+                 repeated(16383, 'L') + "\r\n",
+             {}},
+    ItemCase{
+        "item_one_byte_too_long", "A\r\n" + repeated(32767, 'L') + "\r\n", {}},
+    ItemCase{"quoted_item_one_byte_too_long",
+             "A\r\n\"" + repeated(32767, 'Q') + "\"\r\n",
+             {}},
+    ItemCase{
+        "item_too_long_across_line_feeds",
+        "A\r\n" + repeated(20000, 'L') + "\n\n" + repeated(20000, 'L') + "\r\n",
+        {}}};
+INSTANTIATE_TEST_SUITE_P(Endings, ItemSkipping, testing::ValuesIn(kEndingCases),
+                         item_case_name);
+
+// A port may read more than one block at once (pc::file_read_block): then
+// the bytes of items and their ends fall elsewhere in the buffer and across
+// other reads, and every sequence must still give the same items and end
+// the same way, whether its items are kept or dropped.
+class LargerReads : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(LargerReads, ChangeNothing) {
+  const sim::Machine in_blocks = machine_with_items(GetParam().bytes);
+  const Reading read = read_all(in_blocks);
+  for (const uint16_t block : {uint16_t{700}, uint16_t{32768}}) {
+    SCOPED_TRACE("reads of " + std::to_string(block));
+    sim::Machine m = in_blocks;
+    m.file_read_block = block;
+    const Reading larger = read_all(m);
+    EXPECT_EQ(reported_message(larger.result), reported_message(read.result));
+    ASSERT_EQ(larger.items.size(), read.items.size());
+    for (std::size_t i = 0; i < read.items.size(); ++i) {
+      EXPECT_TRUE(same_bytes(larger.items[i], read.items[i])) << "item " << i;
+    }
+    for (const sim::FileRead& r : larger.result.file_reads) {
+      EXPECT_EQ(r.count, block);
+    }
+    expect_skipping_changes_nothing(m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteSequences, LargerReads,
+                         testing::ValuesIn(kItemCases), item_case_name);
+INSTANTIATE_TEST_SUITE_P(Endings, LargerReads, testing::ValuesIn(kEndingCases),
+                         item_case_name);
 
 TEST(ItemSkippingFailures, ReadFailuresEndTheRunAsWhenReadingEveryItem) {
   std::string bytes;
