@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint16_t kBlockSize = 512;  // one DOS read
 constexpr uint8_t kOpenFileLimit = 4;
-constexpr uint16_t kMaxItemLength = 32766;
 
 using item_scan::kCarriageReturn;
 using item_scan::kComma;
@@ -141,11 +140,10 @@ constexpr RunEnd kPlainRunEnd = item_scan::kPlainRunEnd;
 // an item is read, so the room found at its start holds for all of it.
 class ItemGatherer {
  public:
-  explicit ItemGatherer(bool keep) {
-    const TextRoom room = text_room();
-    bytes_ = keep ? room.bytes : nullptr;
-    if (room.length < kMaxItemLength) {
-      limit_ = room.length;
+  explicit ItemGatherer(bool keep) : room_(TextRoom::find()) {
+    bytes_ = keep ? room_.bytes() : nullptr;
+    if (room_.length() < kMaxItemLength) {
+      limit_ = room_.length();
       error_ = error::kOutOfStringSpace;
     }
   }
@@ -163,7 +161,7 @@ class ItemGatherer {
   uint16_t limit() const { return limit_; }
 
   // Quoted items keep their bytes as they stand.
-  Temporary quoted() { return Temporary::make(length_); }
+  Temporary quoted() { return room_.finish(length_); }
 
   // Plain items lose leading spaces and tabs and trailing spaces; when what
   // is left begins with a double quote, the value is what follows it up to
@@ -184,10 +182,11 @@ class ItemGatherer {
       while (end > begin && bytes[end - 1] == kSpace) --end;
     }
     for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
-    return Temporary::make(end - begin);
+    return room_.finish(end - begin);
   }
 
  private:
+  TextRoom room_;
   uint8_t* bytes_;  // where the bytes go, for an item that is kept
   uint16_t limit_ = kMaxItemLength;
   uint16_t error_ = error::kIllegalFunctionCall;
