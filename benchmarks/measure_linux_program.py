@@ -1,7 +1,8 @@
 """Measures build/.../moltvane against reference programs, side by side in
 one run, and prints the figures as ratios: start-up against /bin/true and a
-static empty C program, a 64 MB caller file against awk, sed and wc -l, and
-peak memory at 1 MB and 256 MB. Run by benchmarks/run_benchmarks.sh, which
+static empty C program, 64 MB caller files of three shapes (short items,
+long items, runs of NUL bytes) against awk, sed and wc -l, and peak memory
+at 1 MB and 1 GB. Run by benchmarks/run_benchmarks.sh, which
 builds and installs what this needs.
 
 Usage: measure_linux_program.py WORK_DIR EMPTY_STATIC PEAK_MEMORY MOLTVANE
@@ -32,18 +33,27 @@ HEAD_LINES = [b"SAMPLE CALLER", b"SPRINGFIELD IL", b"555-0100", b"555-0199",
               b"SECRET", b"12-01-26", b"20:15", b"42", b"3", b"0", b"0",
               b"100", b"60", b"45", b"ANSI", b"Y", b"24", b"N"]
 FILL_LINE = b"SOME TEXT,MORE\r\n"
+LONG_ITEM = (b"LONG ITEM TEXT 0123456789 " * 10)[:254]
+# The shapes of the 64 MB files: what fills them after the example's lines.
+SHAPES = [
+    ("short items (lines \"SOME TEXT,MORE\" CR LF)", FILL_LINE),
+    ("long items (lines of four 254-byte items joined by commas)",
+     b",".join([LONG_ITEM] * 4) + b"\r\n"),
+    ("runs of NUL bytes (lines of 1,016 NUL bytes)", b"\0" * 1016 + b"\r\n"),
+]
 
 
-def write_caller_file(directory, size):
+def write_caller_file(directory, size, fill_line=FILL_LINE):
     os.makedirs(directory, exist_ok=True)
     head = b"".join(line + b"\r\n" for line in HEAD_LINES)
-    lines = max(0, (size - len(head)) // len(FILL_LINE))
-    chunk = FILL_LINE * 65536
+    lines = max(0, (size - len(head)) // len(fill_line))
+    per_chunk = max(1, (1 << 20) // len(fill_line))
+    chunk = fill_line * per_chunk
     with open(os.path.join(directory, "USERINFO.DAT"), "wb") as f:
         f.write(head)
         while lines > 0:
-            count = min(lines, 65536)
-            f.write(chunk[:count * len(FILL_LINE)])
+            count = min(lines, per_chunk)
+            f.write(chunk[:count * len(fill_line)])
             lines -= count
     return directory
 
@@ -115,7 +125,6 @@ def main():
     os.makedirs(results, exist_ok=True)
 
     small = write_caller_file(os.path.join(work, "node_example"), 0)
-    scan = write_caller_file(os.path.join(work, "node_64mb"), 64 * MEGABYTE)
 
     print("== Start-up: one run of `moltvane 100` on the example caller file,")
     print("   no terminal, standard output to /dev/null (hyperfine medians)")
@@ -133,39 +142,41 @@ def main():
 
     awk = shutil.which("awk")
     awk_name = os.path.basename(os.path.realpath(awk))
-    print()
-    print("== A 64 MB caller file (level in item 12, then lines"
-          " \"SOME TEXT,MORE\" CR LF)")
     references = [("%s NR==12" % awk_name, "%s NR==12 USERINFO.DAT" % awk),
                   ("sed -n 12p", "sed -n 12p USERINFO.DAT"),
                   ("wc -l", "wc -l USERINFO.DAT")]
     commands = references + [(label, program + " 100")
                              for label, program in zip(labels, programs)]
-    scanning = rounds_of(commands, scan, SCAN_RUNS, 2,
-                         os.path.join(results, "scan_64mb"))
-    for label, _ in commands:
-        print(time_line(scanning, label))
-    for label in labels:
-        for reference, _ in references:
-            goal = None if reference == "wc -l" else 0.5
-            print(ratio_line(scanning, label, reference, goal))
-    shutil.rmtree(scan)
+    for n, (shape, fill_line) in enumerate(SHAPES):
+        print()
+        print("== A 64 MB caller file, level in item 12, then %s" % shape)
+        scan = write_caller_file(os.path.join(work, "node_64mb"),
+                                 64 * MEGABYTE, fill_line)
+        scanning = rounds_of(commands, scan, SCAN_RUNS, 2,
+                             os.path.join(results, "scan_64mb_%d" % n))
+        for label, _ in commands:
+            print(time_line(scanning, label))
+        for label in labels:
+            for reference, _ in references:
+                goal = None if reference == "wc -l" else 0.5
+                print(ratio_line(scanning, label, reference, goal))
+        shutil.rmtree(scan)
 
     print()
     print("== Peak memory (maximum resident set size, KB)")
     at_1mb = write_caller_file(os.path.join(work, "node_1mb"), MEGABYTE)
-    at_256mb = write_caller_file(os.path.join(work, "node_256mb"),
-                                 256 * MEGABYTE)
-    print("%-30s %10s %10s %8s" % ("", "1 MB", "256 MB", "ratio"))
+    at_1gb = write_caller_file(os.path.join(work, "node_1gb"),
+                               1024 * MEGABYTE)
+    print("%-30s %10s %10s %8s" % ("", "1 MB", "1 GB", "ratio"))
     rows = [(label, [program, "100"])
             for label, program in zip(labels, programs)]
     rows.append(("%s NR==12" % awk_name, [awk, "NR==12", "USERINFO.DAT"]))
     for label, command in rows:
         small_kb = peak_kilobytes(peak_memory, command, at_1mb)
-        large_kb = peak_kilobytes(peak_memory, command, at_256mb)
+        large_kb = peak_kilobytes(peak_memory, command, at_1gb)
         print("%-30s %10d %10d %7.2fx" % (label, small_kb, large_kb,
                                           large_kb / small_kb))
-    shutil.rmtree(at_256mb)
+    shutil.rmtree(at_1gb)
 
 
 if __name__ == "__main__":

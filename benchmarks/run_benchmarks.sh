@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Measures the Linux program against reference programs, side by side in one
 # run, and prints the figures as ratios: start-up against /bin/true and a
-# static empty C program, a 64 MB caller file against awk, sed and wc -l, and
-# peak memory at 1 MB and 256 MB; then the simulator benchmark. Installs and
+# static empty C program, 64 MB caller files of three shapes against awk, sed
+# and wc -l, and peak memory at 1 MB and 1 GB; then the simulator benchmark. Installs and
 # builds what it needs (build/benchmarks). Not part of ./test.sh.
 #
 # Usage: benchmarks/run_benchmarks.sh [OTHER_MOLTVANE...]
 # Further moltvane binaries given (an older build, say) are measured in the
-# same runs. Takes a few minutes; needs about 300 MB free under TMPDIR.
+# same runs. Takes a few minutes; needs about 1.1 GB free under TMPDIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

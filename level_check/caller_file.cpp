@@ -23,15 +23,18 @@ void load_caller_items() {
   open_caller_file();
   while (runtime::at_end(kCallerFileNumber) == 0) {
     ++variables.item_count;
-    if (variables.item_count < kCallerItemSlots) {
-      variables.CallerItems[variables.item_count] =
-          runtime::read_item(kCallerFileNumber);
-    } else {
-      // The items from here on have no slot. They are still read to the
-      // end of the file by the same rules, so that a bad end of the file is
-      // reported all the same, but no text is made of them.
-      runtime::skip_items(kCallerFileNumber);
-    }
+    // The items from the twenty-first on have no slot. They are still read
+    // to the end of the file by the same rules, so that a bad end of the
+    // file is reported all the same, but at once and without a text made
+    // of them. Every item is read through this one call, and nothing after
+    // it depends on the slot, so that it stays one call in every build and
+    // a failing read has one place in the error report whichever item
+    // fails.
+    runtime::TextVariable* const slot =
+        variables.item_count < kCallerItemSlots
+            ? &variables.CallerItems[variables.item_count]
+            : nullptr;
+    runtime::read_item(kCallerFileNumber, slot);
   }
   runtime::close_file(kCallerFileNumber);
 }

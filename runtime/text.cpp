@@ -182,15 +182,6 @@ uint16_t Temporary::length() const {
   return owner_ == kEmpty ? 0 : space.owners[owner_].length;
 }
 
-void Temporary::truncate(uint16_t length) {
-  if (owner_ == kEmpty || length >= this->length()) return;
-  if (length == 0) {
-    release_block(space.owners[owner_]);
-    return;
-  }
-  space.owners[owner_].length = length;
-}
-
 uint8_t Temporary::take() {
   const uint8_t owner = owner_;
   owner_ = kEmpty;
@@ -261,22 +252,23 @@ bool equal(TextRef a, TextRef b) {
   return result;
 }
 
-[[gnu::noinline]] Temporary left(Temporary&& text, int16_t count) {
-  const ServiceCall call{__builtin_return_address(0)};
-  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
-  Temporary result(static_cast<Temporary&&>(text));
-  result.truncate(static_cast<uint16_t>(count));
-  return result;
-}
+// ---- TextRoom ----
 
-TextRoom text_room() {
+TextRoom TextRoom::find() {
   if (!fits(kHeaderSize + kMaxTextLength)) compact();
   const uint16_t free = kTextSpaceSize - space.top;
-  if (free <= kHeaderSize) return {nullptr, 0};
+  if (free <= kHeaderSize) return TextRoom(nullptr, 0);
   const uint16_t room = free - kHeaderSize;
-  // make() puts the next text's bytes right after its header at the top.
-  return {space.bytes + space.top + kHeaderSize,
-          room < kMaxTextLength ? room : kMaxTextLength};
+  // The room is where allocate() puts the next block's bytes: right after
+  // its header at the top.
+  return TextRoom(space.bytes + space.top + kHeaderSize,
+                  room < kMaxTextLength ? room : kMaxTextLength);
+}
+
+Temporary TextRoom::finish(uint16_t length) const {
+  // Nothing was made since find(), so the new block lies where the bytes
+  // were written and keeps them.
+  return Temporary::make(length);
 }
 
 void reset_text_space() {

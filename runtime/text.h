@@ -3,8 +3,8 @@
 //
 // - A `TextVariable` is a variable of the program; it holds its own copy of
 //   the text assigned to it (a temporary is taken over, a literal copied).
-// - A `Temporary` is a text that a service returns. Assigning it, comparing
-//   it or taking its left part consumes it; at most 20 exist at one time.
+// - A `Temporary` is a text that a service returns. Assigning it or comparing
+//   it consumes it; at most 20 exist at one time.
 // - A `TextRef` names any text (literal, variable or temporary) for reading.
 //   It finds the bytes when they are read, so it stays right when the text
 //   space is compacted in between.
@@ -19,7 +19,12 @@ namespace runtime {
 // point everywhere; it fits one item of 32,766 bytes and the DOS program's
 // 64 KB segment.
 constexpr uint16_t kTextSpaceSize = 36000;
+// The longest text: its length is a signed 16-bit count.
 constexpr uint16_t kMaxTextLength = 32767;
+// The longest item read from a text file, one byte short of the longest
+// text: a longer item is an illegal function call, not "Out of string
+// space", wherever it fails.
+constexpr uint16_t kMaxItemLength = 32766;
 constexpr uint8_t kMaxTemporaries = 20;
 
 // A text whose bytes lie outside the text space: a string literal.
@@ -69,19 +74,15 @@ class [[nodiscard]] Temporary {
   Temporary& operator=(Temporary&&) = delete;
   ~Temporary();
 
-  // Makes a new temporary of `length` bytes: their content unset, or the
-  // bytes written in the room that text_room() gave. Raises "String formula too
-  // complex" for the 21st temporary and "Out of string space" when the space
-  // cannot hold it even after compaction.
+  // Makes a new temporary of `length` bytes, their content unset. Raises
+  // "String formula too complex" for the 21st temporary and "Out of string
+  // space" when the space cannot hold it even after compaction.
   static Temporary make(uint16_t length);
 
   // The bytes, for filling a temporary just made. Valid until the next text
   // is made.
   uint8_t* bytes();
   uint16_t length() const;
-
-  // Drops all bytes from `length` on.
-  void truncate(uint16_t length);
 
  private:
   friend class TextRef;
@@ -123,19 +124,30 @@ bool equal(TextRef a, TextRef b);
 // count at or past the length the whole text. A negative count raises
 // "Illegal function call".
 Temporary left(const TextVariable& text, int16_t count);
-Temporary left(Temporary&& text, int16_t count);
 
-// Room for a text written in place before its length is known (an item read
-// from a file): the longest text that could be made now, up to
-// kMaxTextLength (a longer one would be "Out of string space"), and where
-// its bytes go. Until anything else is made, Temporary::make of at most that
-// length makes the text of the bytes written there. Compacts the space when
-// that is needed to tell.
-struct TextRoom {
-  uint8_t* bytes;
-  uint16_t length;
+// Room in the text space for a text written in place before its length is
+// known (an item read from a file), so that its bytes are never copied.
+class TextRoom {
+ public:
+  // The room there is now: compacts the space when that is needed to tell.
+  static TextRoom find();
+
+  // Where the bytes go: length() of them may be written. Valid until
+  // anything else is made.
+  uint8_t* bytes() const { return bytes_; }
+  // The longest text that could be made now, up to kMaxTextLength (a longer
+  // one would be "Out of string space").
+  uint16_t length() const { return length_; }
+
+  // The text of the first `length` bytes written, at most length(); nothing
+  // may have been made since the room was found.
+  Temporary finish(uint16_t length) const;
+
+ private:
+  TextRoom(uint8_t* bytes, uint16_t length) : bytes_(bytes), length_(length) {}
+  uint8_t* bytes_;
+  uint16_t length_;
 };
-TextRoom text_room();
 
 // Starts the run with an empty text space. Variables must be reset by their
 // owners at the same time.

@@ -5,22 +5,61 @@
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
 #include "runtime/file_path.h"
+#include "runtime/item_scan.h"
 #include "runtime/service_call.h"
 
 namespace runtime {
 namespace {
 
-constexpr uint16_t kBufferSize = 512;
+constexpr uint16_t kBlockSize = 512;  // one DOS read
 constexpr uint8_t kOpenFileLimit = 4;
-constexpr uint16_t kMaxItemLength = 32766;
 
-constexpr uint8_t kCtrlZ = 0x1A;
-constexpr uint8_t kComma = ',';
-constexpr uint8_t kQuote = '"';
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
+using item_scan::kCarriageReturn;
+using item_scan::kComma;
+using item_scan::kCtrlZ;
+using item_scan::kLineFeed;
+using item_scan::kQuote;
+using item_scan::RunEnd;
 constexpr uint8_t kSpace = ' ';
 constexpr uint8_t kTab = 0x09;
+
+#ifdef __SSE2__
+// Runs are found 64 bytes at a time (item_scan.h).
+class RunScan : public item_scan::WideScan {
+ public:
+  static const uint8_t* nul_run_end(const uint8_t* at, const uint8_t* end) {
+    return item_scan::nul_run_end_wide(at, end);
+  }
+};
+constexpr size_t kBufferAlignment = item_scan::kWindow;
+constexpr size_t kBufferSlack = item_scan::kWindow;
+// Room for as many bytes as the port reads at once at most (pc.h), so that
+// few reads take the file in.
+constexpr uint16_t kBufferSize = 32768;
+constexpr bool kPassPlainItems = true;
+uint16_t read_size() {
+  const uint16_t block = pc::file_read_block();
+  return block < kBufferSize ? block : kBufferSize;
+}
+#else
+// Runs are found byte by byte.
+struct RunScan {
+  static void forget() {}
+  static const uint8_t* run_end(const uint8_t* at, RunEnd end) {
+    return item_scan::run_end_bytewise(at, end);
+  }
+  static const uint8_t* nul_run_end(const uint8_t* at, const uint8_t* end) {
+    return item_scan::nul_run_end_bytewise(at, end);
+  }
+};
+constexpr size_t kBufferAlignment = 1;
+constexpr size_t kBufferSlack = 1;
+constexpr uint16_t kBufferSize = kBlockSize;
+// The DOS program has no room for pass_plain_items: its items are all read
+// by read_one_item.
+constexpr bool kPassPlainItems = false;
+constexpr uint16_t read_size() { return kBlockSize; }
+#endif
 
 struct InputFile {
   bool open;
@@ -29,9 +68,11 @@ struct InputFile {
   uint16_t handle;
   const uint8_t* next;  // the next unread byte
   const uint8_t* end;   // the end of the bytes read into the buffer
+  [[no_unique_address]] RunScan scan;
   // Room for a NUL after the bytes read, which ends every run of bytes (see
-  // run_end) without a test of where the bytes end.
-  uint8_t buffer[kBufferSize + 1];
+  // item_scan.h) without a test of where the bytes end, and for what the
+  // run scan looks at past it.
+  alignas(kBufferAlignment) uint8_t buffer[kBufferSize + kBufferSlack];
 };
 
 constinit InputFile files[kOpenFileLimit]{};
@@ -55,9 +96,10 @@ InputFile& open_file_or_raise(int16_t number) {
   if (!file.more_data) return false;
   uint16_t got = 0;
   const pc::DosStatus status =
-      pc::read(file.handle, file.buffer, kBufferSize, got);
+      pc::read(file.handle, file.buffer, read_size(), got);
   if (!status.ok()) raise_read_failure(status);
   file.buffer[got] = 0;
+  file.scan.forget();
   file.next = file.buffer;
   file.end = file.buffer + got;
   file.more_data = got > 0;
@@ -87,30 +129,8 @@ int16_t skip_spaces(InputFile& file) {
   return byte;
 }
 
-// The bytes that end a run of bytes gathered at once: NUL and Ctrl-Z, and
-// the closing quote in a quoted item, the line ends and the comma in a plain
-// one.
-struct RunEnd {
-  uint8_t other;         // the one end byte from 20h up
-  uint32_t below_space;  // the end bytes below 20h, one bit each
-};
-constexpr uint32_t bit(uint8_t byte) { return uint32_t{1} << byte; }
-constexpr RunEnd kQuotedRunEnd{kQuote, bit(0) | bit(kCtrlZ)};
-constexpr RunEnd kPlainRunEnd{
-    kComma, bit(0) | bit(kCtrlZ) | bit(kLineFeed) | bit(kCarriageReturn)};
-
-// The first byte from `at` on that ends a run; the NUL after the bytes read
-// ends every run. Letters and digits take one test each. The Linux build
-// unrolls that loop (a taken branch for every byte would bound it at a byte
-// a cycle); the DOS build, optimised for size, leaves it as it is.
-const uint8_t* run_end(const uint8_t* at, RunEnd end) {
-  for (;; ++at) {
-#pragma GCC unroll 4
-    while (*at > end.other) ++at;
-    if (*at == end.other) return at;
-    if (*at < 0x20 && (end.below_space >> *at) & 1) return at;
-  }
-}
+constexpr RunEnd kQuotedRunEnd = item_scan::kQuotedRunEnd;
+constexpr RunEnd kPlainRunEnd = item_scan::kPlainRunEnd;
 
 // Collects an item's bytes in place in the text space, where the item's
 // text is then made without a copy; or for items that are not kept only
@@ -120,11 +140,10 @@ const uint8_t* run_end(const uint8_t* at, RunEnd end) {
 // an item is read, so the room found at its start holds for all of it.
 class ItemGatherer {
  public:
-  explicit ItemGatherer(bool keep) {
-    const TextRoom room = text_room();
-    bytes_ = keep ? room.bytes : nullptr;
-    if (room.length < kMaxItemLength) {
-      limit_ = room.length;
+  explicit ItemGatherer(bool keep) : room_(TextRoom::find()) {
+    bytes_ = keep ? room_.bytes() : nullptr;
+    if (room_.length() < kMaxItemLength) {
+      limit_ = room_.length();
       error_ = error::kOutOfStringSpace;
     }
   }
@@ -138,8 +157,11 @@ class ItemGatherer {
   // For items that are not kept: the next one is counted afresh.
   void next_item() { length_ = 0; }
 
+  // The most bytes an item may have before it fails.
+  uint16_t limit() const { return limit_; }
+
   // Quoted items keep their bytes as they stand.
-  Temporary quoted() { return Temporary::make(length_); }
+  Temporary quoted() { return room_.finish(length_); }
 
   // Plain items lose leading spaces and tabs and trailing spaces; when what
   // is left begins with a double quote, the value is what follows it up to
@@ -160,10 +182,11 @@ class ItemGatherer {
       while (end > begin && bytes[end - 1] == kSpace) --end;
     }
     for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
-    return Temporary::make(end - begin);
+    return room_.finish(end - begin);
   }
 
  private:
+  TextRoom room_;
   uint8_t* bytes_;  // where the bytes go, for an item that is kept
   uint16_t limit_ = kMaxItemLength;
   uint16_t error_ = error::kIllegalFunctionCall;
@@ -174,7 +197,7 @@ class ItemGatherer {
 // the buffer. Returns that byte, taken, or -1 when the end is met first.
 int16_t gather_run(InputFile& file, ItemGatherer& item, RunEnd end) {
   for (;;) {
-    const uint8_t* const at = run_end(file.next, end);
+    const uint8_t* const at = file.scan.run_end(file.next, end);
     item.gather(file.next, static_cast<uint16_t>(at - file.next));
     file.next = at;
     if (at != file.end && *at != kCtrlZ) {
@@ -197,7 +220,11 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   const RunEnd end = quoted ? kQuotedRunEnd : kPlainRunEnd;
   for (;;) {
     int16_t byte = gather_run(file, item, end);
-    if (byte == 0) continue;  // NUL bytes are dropped
+    if (byte == 0) {
+      // NUL bytes are dropped, a run of them at once.
+      file.next = RunScan::nul_run_end(file.next, file.end);
+      continue;
+    }
     if (byte == kLineFeed) {
       // Line feeds on their own end nothing; nor does a carriage return
       // that comes right after them.
@@ -220,6 +247,31 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
+// Passes over the plain items, not kept, that begin with neither a space
+// nor a double quote and end with a comma or a carriage return, with the
+// line feed after it, inside the bytes read: by the rules above, such an
+// item is the bytes up to the first one that ends a run. Stops at the start
+// of the first item that is not of that kind, or would be too long, or may
+// reach past the bytes read, for read_one_item to read: this only passes
+// the items of the common kind at a few instructions each.
+void pass_plain_items(InputFile& file, uint16_t limit) {
+  const uint8_t* at = file.next;
+  for (;;) {
+    if (*at == kSpace || *at == kQuote) break;
+    const uint8_t* const item_end = file.scan.run_end(at, kPlainRunEnd);
+    if (item_end - at > limit) break;
+    if (*item_end == kComma) {
+      at = item_end + 1;
+    } else if (*item_end == kCarriageReturn && item_end + 1 != file.end) {
+      at = item_end + 1;
+      if (*at == kLineFeed) ++at;
+    } else {
+      break;
+    }
+    file.next = at;
+  }
+}
+
 // Reads the next item and returns its value, or with `to_end` reads every
 // item left, none of them kept (each counted afresh), and returns the empty
 // text. One loop for both, and not inlined into its two callers, so that
@@ -230,6 +282,7 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   for (;;) {
     const bool quoted = read_one_item(file, item);
     if (!to_end) return quoted ? item.quoted() : item.plain();
+    if (kPassPlainItems) pass_plain_items(file, item.limit());
     if (peek_byte(file) < 0) return Temporary();
     item.next_item();
   }
@@ -281,15 +334,14 @@ void close_slot(InputFile& file, bool report_failure) {
   return peek_byte(file) < 0 ? -1 : 0;
 }
 
-[[gnu::noinline]] Temporary read_item(int16_t number) {
-  const ServiceCall call{__builtin_return_address(0)};
-  return read_items(open_file_or_raise(number), false);
-}
-
-[[gnu::noinline]] void skip_items(int16_t number) {
+[[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  if (peek_byte(file) >= 0) static_cast<void>(read_items(file, true));
+  if (slot != nullptr) {
+    *slot = read_items(file, false);
+  } else if (peek_byte(file) >= 0) {
+    static_cast<void>(read_items(file, true));
+  }
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {

@@ -19,14 +19,12 @@ void open_input(const FileName& name, int16_t number);
 // one byte; never consumes one.
 int16_t at_end(int16_t number);
 
-// The next item of file `number`.
-Temporary read_item(int16_t number);
-
-// Reads every item left in file `number` as a loop of read_item while
-// at_end answers 0 would, and drops them: the same bytes are taken and the
-// same errors raised ("Out of string space" too, for an item that would not
-// have fitted into the text space), but no text is made.
-void skip_items(int16_t number);
+// Reads the next item of file `number` into `slot`. With no slot, reads
+// every item left instead, as a loop of such reads while at_end answers 0
+// would, and drops them: the same bytes are taken and the same errors raised
+// ("Out of string space" too, for an item that would not have fitted into
+// the text space), but no text is made.
+void read_item(int16_t number, TextVariable* slot);
 
 // Closes file `number`; a number that is not open is passed over.
 void close_file(int16_t number);

@@ -110,8 +110,11 @@ class Directory {
   int fd_ = AT_FDCWD;
 };
 
-// Files are read from Linux in large blocks and handed to the runtime in the
-// small ones it asks for, so that reading costs few system calls.
+// Files are read from Linux in large blocks: a read of at least
+// kDirectReadSize bytes goes straight into the caller's buffer, and smaller
+// ones are handed out from a block read ahead, so that reading costs few
+// system calls.
+constexpr uint16_t kDirectReadSize = 32 * 1024;
 constexpr size_t kReadAheadSize = 64 * 1024;
 constexpr int kReadAheadSlots = 4;
 
@@ -238,6 +241,12 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
     got = static_cast<uint16_t>(length);
     return DosStatus{};
   }
+  if (ahead->position == ahead->valid && count >= kDirectReadSize) {
+    const ssize_t length = read_once(handle, buffer, count);
+    if (length < 0) return failed_with_errno(FileStep::Read);
+    got = static_cast<uint16_t>(length);
+    return DosStatus{};
+  }
   if (ahead->position == ahead->valid) {
     const ssize_t length = read_once(handle, ahead->bytes, kReadAheadSize);
     if (length < 0) return failed_with_errno(FileStep::Read);
@@ -250,6 +259,8 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
   ahead->position += got;
   return DosStatus{};
 }
+
+uint16_t file_read_block() { return posix_port::kDirectReadSize; }
 
 DosStatus close(uint16_t handle) {
   posix_port::end_read_ahead(handle);

@@ -29,12 +29,13 @@ HELP_PAGE_2 = ("The program exits with an ERRORLEVEL of 1 if the Security "
 PLACE = "@PLACE@"
 
 # The service whose call an error report names, by the report's message;
-# items past the twentieth are read by skip_items.
+# every item, with a slot or past the twentieth, is read by the loop's one
+# call of read_item.
 FAILING_SERVICE = {
     "File not found": "runtime::open_input",
-    "Input past end of file": ("runtime::read_item", "runtime::skip_items"),
-    "Illegal function call": "runtime::skip_items",
-    "Out of string space": "runtime::skip_items",
+    "Input past end of file": "runtime::read_item",
+    "Illegal function call": "runtime::read_item",
+    "Out of string space": "runtime::read_item",
     "Disk not ready": "runtime::open_input",
     "Permission denied": "runtime::open_input",
     "Device timeout": "runtime::open_input",

@@ -1,5 +1,6 @@
-// build/host/moltvane reads the caller file from Linux in blocks far larger
-// than the runtime's: every byte must still come once and in order. An item
+// build/host/moltvane reads the caller file from Linux 32 KB at a time,
+// straight into the runtime's buffer: every byte must still come once and in
+// order. An item
 // of the longest length allowed, lying across a block boundary of the port,
 // tells: one byte more or less anywhere in it changes the outcome.
 #include <gtest/gtest.h>

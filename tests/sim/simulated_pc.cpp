@@ -425,6 +425,8 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
   return DosStatus{};
 }
 
+uint16_t file_read_block() { return current_run().machine.file_read_block; }
+
 DosStatus close(uint16_t handle) {
   sim::SimulatedRun& simulated = current_run();
   simulated.result.close_calls.push_back(handle);

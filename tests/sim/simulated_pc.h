@@ -85,6 +85,7 @@ struct Machine {
 
   // DOS.
   pc::DosVersion dos_version{6, 22};
+  uint16_t file_read_block = 512;  // pc::file_read_block()
   bool break_checking = false;
   uint8_t current_drive = 2;                            // C:
   std::map<uint8_t, std::string> directories{{3, ""}};  // 1 = A:, 3 = C:

@@ -276,6 +276,36 @@ TEST(LateItemsRoom, OutOfStringSpaceExactlyWhenTheItemWouldNotFit) {
   EXPECT_TRUE(one_more.open_handles.empty());
 }
 
+// The loop reads every item through one call, so a failing read has one
+// place in the report: an item with a slot and one past the twentieth fail
+// at the same address.
+struct OnePlaceCase {
+  const char* message;
+  std::string after_lines;  // bytes after the numbered lines
+};
+
+TEST(CallerFileEnd, AFailingReadHasOnePlaceWhicheverItemFails) {
+  const OnePlaceCase cases[] = {
+      {"Input past end of file", "   "},
+      {"Illegal function call", letters(32767) + "\r\n"},
+  };
+  const std::regex report(
+      "(.*) in module MOLTVANE at address ([0-9A-F]{4}:[0-9A-F]{4}) *");
+  for (const OnePlaceCase& c : cases) {
+    std::vector<std::string> places;
+    for (const int lines : {2, 24}) {
+      const sim::Result r = sim::run(sim::machine_with_caller_file(
+          numbered_lines(lines, {}) + c.after_lines, " 100"));
+      std::smatch found;
+      const std::string row = r.row_text(6);
+      ASSERT_TRUE(std::regex_match(row, found, report)) << row;
+      EXPECT_EQ(found[1], c.message) << lines << " lines";
+      places.push_back(found[2]);
+    }
+    EXPECT_EQ(places[0], places[1]) << c.message;
+  }
+}
+
 TEST(CallerFileEnd, BlanksAfterTheLastItemAreInputPastEndOfFile) {
   const sim::Result r = sim::run(sim::machine_with_caller_file(
       numbered_lines(20, {{12, "100"}}) + "   ", " 100"));

@@ -171,9 +171,8 @@ TEST_P(CriticalErrorDuringACall, EndsTheRunWithItsReportAndNoHandleOpen) {
   const sim::Result r = run_services(m, [&went_on] {
     runtime::open_input(kOtherName, 2);
     runtime::open_input(kCallerName, 1);
-    while (runtime::at_end(1) == 0) {
-      const runtime::Temporary item = runtime::read_item(1);
-    }
+    runtime::TextVariable item;
+    while (runtime::at_end(1) == 0) runtime::read_item(1, &item);
     runtime::close_file(1);
     went_on = true;
   });

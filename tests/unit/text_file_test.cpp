@@ -21,6 +21,7 @@ using runtime::close_file;
 using runtime::open_input;
 using runtime::read_item;
 using runtime::Temporary;
+using runtime::TextVariable;
 using service_run::redirected_machine;
 using service_run::reported_message;
 using service_run::run_services;
@@ -63,15 +64,26 @@ struct Reading {
   int16_t at_end_afterwards = 0;
 };
 
+// Reads the next item of file `number` into `slot`, as the caller file
+// loader does, and gives its bytes. The slot is emptied again, so that the
+// item holds no room in the text space afterwards.
+std::string next_item(TextVariable& slot, int16_t number = 1) {
+  read_item(number, &slot);
+  std::string bytes = text_of(slot);
+  slot = runtime::Literal("");
+  return bytes;
+}
+
 // Reads the whole file the way the caller file loader does. The end test is
 // asked twice before every item: it must never consume a byte.
 Reading read_all(const sim::Machine& m, const std::string& name = "ITEMS.DAT") {
   Reading reading;
   reading.result = run_services(m, [&reading, &name] {
     open_input(form_of(name), 1);
+    TextVariable item;
     while (at_end(1) == 0) {
       if (at_end(1) != 0) break;
-      reading.items.push_back(text_of(read_item(1)));
+      reading.items.push_back(next_item(item));
     }
     reading.at_end_afterwards = at_end(1);
     close_file(1);
@@ -216,9 +228,10 @@ TEST(ItemReadingEnd, ReadingOnAfterTheEndIsInputPastEndOfFile) {
   int items_read = 0;
   const sim::Result r = run_services(machine_with_items("A\r\n"), [&] {
     open_input(kItemsName, 1);
-    const runtime::Temporary first = read_item(1);
+    TextVariable item;
+    read_item(1, &item);
     ++items_read;
-    const runtime::Temporary second = read_item(1);
+    read_item(1, &item);
     ++items_read;
   });
   EXPECT_EQ(items_read, 1);
@@ -257,7 +270,8 @@ TEST(ItemLength, ItemsBeyondTheRoomLeftAreOutOfStringSpace) {
         runtime::TextVariable held;
         held = Temporary::make(30000);
         open_input(kItemsName, 1);
-        const Temporary item = read_item(1);
+        TextVariable item;
+        read_item(1, &item);
         read = true;
       });
   EXPECT_FALSE(read);
@@ -282,7 +296,8 @@ TEST(ItemLength, ItemsThatNeedTheSpaceCompactedComeBackWhole) {
           held = runtime::Literal("HELD");
           released = runtime::Literal("");  // leaves a hole below `held`
           open_input(kItemsName, 1);
-          read = text_of(read_item(1));
+          TextVariable slot;
+          read = next_item(slot);
           held_afterwards = text_of(held);
           close_file(1);
         });
@@ -300,10 +315,11 @@ TEST(ItemReadingFiles, TwoOpenFilesAreReadIndependently) {
   const sim::Result r = run_services(m, [&] {
     open_input(kOneName, 1);
     open_input(kTwoName, 2);
-    items.push_back(text_of(read_item(2)));
-    items.push_back(text_of(read_item(1)));
-    items.push_back(text_of(read_item(2)));
-    items.push_back(text_of(read_item(1)));
+    TextVariable item;
+    items.push_back(next_item(item, 2));
+    items.push_back(next_item(item, 1));
+    items.push_back(next_item(item, 2));
+    items.push_back(next_item(item, 1));
     items.push_back(at_end(1) == -1 && at_end(2) == -1 ? "both ended" : "");
     close_file(2);
     close_file(1);
@@ -389,16 +405,17 @@ TEST(OpenFileLimit, AFifthOpenIsOutOfMemoryWithoutAskingDos) {
 // ---- Items read to the end without being kept ----
 
 // Reads the file as the caller file loader does: the first `kept` items
-// with read_item, every later one with skip_items.
+// with read_item, every later one dropped in one read.
 Reading read_keeping(const sim::Machine& m, std::size_t kept) {
   Reading reading;
   reading.result = run_services(m, [&reading, kept] {
     open_input(kItemsName, 1);
+    TextVariable item;
     while (at_end(1) == 0) {
       if (reading.items.size() < kept) {
-        reading.items.push_back(text_of(read_item(1)));
+        reading.items.push_back(next_item(item));
       } else {
-        runtime::skip_items(1);
+        read_item(1, nullptr);
       }
     }
     reading.at_end_afterwards = at_end(1);
@@ -441,41 +458,70 @@ INSTANTIATE_TEST_SUITE_P(ByteSequences, ItemSkipping,
 
 // Sequences whose reading ends the run, or would with a rule left out: the
 // quotes decide whether the blanks at the end are an item of their own.
-INSTANTIATE_TEST_SUITE_P(
-    Endings, ItemSkipping,
-    testing::Values(
-        ItemCase{"blanks_after_the_last_item", "A\r\nB\r\n   ", {}},
-        ItemCase{"blanks_after_a_comma", "A\r\nB,   ", {}},
-        ItemCase{"blanks_after_a_closing_quote", "A\r\n\"B\"\r\n   ", {}},
-        ItemCase{"blanks_inside_an_open_quote", "A\r\n\"B\r\n   ", {}},
-        ItemCase{"blanks_after_a_line_feed", "A\r\nB\n   ", {}},
-        ItemCase{"blanks_after_ctrl_z",
-                 "A\r\nB\r\n\x1A"
-                 "   ",
-                 {}},
-        ItemCase{"ctrl_z_inside_an_open_quote",
-                 "A\r\n\"B\x1A"
-                 "\"   ",
-                 {}},
-        ItemCase{"longest_item_after_one", "A\r\n" + repeated(32766, 'L'), {}},
-        ItemCase{"longest_quoted_item_after_one",
-                 "A\r\n\"" + repeated(32766, 'Q') + "\"\r\n",
-                 {}},
-        ItemCase{"longest_item_with_nul_bytes",
-                 "A\r\n" + repeated(16383, 'L') + repeated(600, '\0') +
-                     repeated(16383, 'L') + "\r\n",
-                 {}},
-        ItemCase{"item_one_byte_too_long",
-                 "A\r\n" + repeated(32767, 'L') + "\r\n",
-                 {}},
-        ItemCase{"quoted_item_one_byte_too_long",
-                 "A\r\n\"" + repeated(32767, 'Q') + "\"\r\n",
-                 {}},
-        ItemCase{"item_too_long_across_line_feeds",
-                 "A\r\n" + repeated(20000, 'L') + "\n\n" +
-                     repeated(20000, 'L') + "\r\n",
-                 {}}),
-    item_case_name);
+const ItemCase kEndingCases[] = {
+    ItemCase{"blanks_after_the_last_item", "A\r\nB\r\n   ", {}},
+    ItemCase{"blanks_after_a_comma", "A\r\nB,   ", {}},
+    ItemCase{"blanks_after_a_closing_quote", "A\r\n\"B\"\r\n   ", {}},
+    ItemCase{"blanks_inside_an_open_quote", "A\r\n\"B\r\n   ", {}},
+    ItemCase{"blanks_after_a_line_feed", "A\r\nB\n   ", {}},
+    ItemCase{"blanks_after_ctrl_z",
+             "A\r\nB\r\n\x1A"
+             "   ",
+             {}},
+    ItemCase{"ctrl_z_inside_an_open_quote",
+             "A\r\n\"B\x1A"
+             "\"   ",
+             {}},
+    ItemCase{"longest_item_after_one", "A\r\n" + repeated(32766, 'L'), {}},
+    ItemCase{"longest_quoted_item_after_one",
+             "A\r\n\"" + repeated(32766, 'Q') + "\"\r\n",
+             {}},
+    ItemCase{"longest_item_with_nul_bytes",
+             "A\r\n" + repeated(16383, 'L') + repeated(600, '\0') +
+                 repeated(16383, 'L') + "\r\n",
+             {}},
+    ItemCase{
+        "item_one_byte_too_long", "A\r\n" + repeated(32767, 'L') + "\r\n", {}},
+    ItemCase{"quoted_item_one_byte_too_long",
+             "A\r\n\"" + repeated(32767, 'Q') + "\"\r\n",
+             {}},
+    ItemCase{
+        "item_too_long_across_line_feeds",
+        "A\r\n" + repeated(20000, 'L') + "\n\n" + repeated(20000, 'L') + "\r\n",
+        {}}};
+INSTANTIATE_TEST_SUITE_P(Endings, ItemSkipping, testing::ValuesIn(kEndingCases),
+                         item_case_name);
+
+// A port may read more than one block at once (pc::file_read_block): then
+// the bytes of items and their ends fall elsewhere in the buffer and across
+// other reads, and every sequence must still give the same items and end
+// the same way, whether its items are kept or dropped.
+class LargerReads : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(LargerReads, ChangeNothing) {
+  const sim::Machine in_blocks = machine_with_items(GetParam().bytes);
+  const Reading read = read_all(in_blocks);
+  for (const uint16_t block : {uint16_t{700}, uint16_t{32768}}) {
+    SCOPED_TRACE("reads of " + std::to_string(block));
+    sim::Machine m = in_blocks;
+    m.file_read_block = block;
+    const Reading larger = read_all(m);
+    EXPECT_EQ(reported_message(larger.result), reported_message(read.result));
+    ASSERT_EQ(larger.items.size(), read.items.size());
+    for (std::size_t i = 0; i < read.items.size(); ++i) {
+      EXPECT_TRUE(same_bytes(larger.items[i], read.items[i])) << "item " << i;
+    }
+    for (const sim::FileRead& r : larger.result.file_reads) {
+      EXPECT_EQ(r.count, block);
+    }
+    expect_skipping_changes_nothing(m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteSequences, LargerReads,
+                         testing::ValuesIn(kItemCases), item_case_name);
+INSTANTIATE_TEST_SUITE_P(Endings, LargerReads, testing::ValuesIn(kEndingCases),
+                         item_case_name);
 
 TEST(ItemSkippingFailures, ReadFailuresEndTheRunAsWhenReadingEveryItem) {
   std::string bytes;
@@ -504,11 +550,12 @@ TEST(ItemSkippingFailures, OutOfStringSpaceAtTheSameLengthAsWhenReading) {
           runtime::TextVariable held;
           held = Temporary::make(30000);
           open_input(kItemsName, 1);
+          TextVariable item;
           while (at_end(1) == 0) {
             if (reading.items.size() < kept) {
-              reading.items.push_back(text_of(read_item(1)));
+              reading.items.push_back(next_item(item));
             } else {
-              runtime::skip_items(1);
+              read_item(1, nullptr);
             }
           }
           close_file(1);
@@ -556,7 +603,8 @@ TEST(Closing, CloseAllFreesEveryFileNumber) {
     open_input(kOtherName, 2);
     runtime::close_all();
     open_input(kOtherName, 1);  // not "File already open"
-    item = text_of(read_item(1));
+    TextVariable slot;
+    item = next_item(slot);
     close_file(1);
   });
   EXPECT_EQ(r.stdout_bytes, "");
@@ -612,18 +660,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"end_test_of_unopened_number", nullptr,
                   [] { (void)at_end(1); }, "Bad file name or number", true},
         ErrorCase{"read_of_unopened_number", nullptr,
-                  [] { (void)read_item(1); }, "Bad file name or number", true},
+                  [] { read_item(1, nullptr); }, "Bad file name or number",
+                  true},
         ErrorCase{"read_of_other_number", nullptr,
                   [] {
                     open_input(kItemsName, 1);
-                    (void)read_item(2);
+                    read_item(2, nullptr);
                   },
                   "Bad file name or number", false},
         ErrorCase{"read_after_close", nullptr,
                   [] {
                     open_input(kItemsName, 1);
                     close_file(1);
-                    (void)read_item(1);
+                    read_item(1, nullptr);
                   },
                   "Bad file name or number", false},
         ErrorCase{"number_already_open", nullptr,

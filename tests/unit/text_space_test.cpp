@@ -296,11 +296,10 @@ void PrintTo(const LeftCase& c, std::ostream* out) {
 
 class LeftPart : public testing::TestWithParam<LeftCase> {};
 
-TEST_P(LeftPart, OfAVariableAndOfATemporary) {
+TEST_P(LeftPart, OfAVariable) {
   const LeftCase& c = GetParam();
   std::string of_variable;
   std::string variable_after;
-  std::string of_temporary;
   int live_after = -1;
   const sim::Result r = run_services(redirected_machine(), [&] {
     TextVariable source;
@@ -310,15 +309,12 @@ TEST_P(LeftPart, OfAVariableAndOfATemporary) {
       of_variable = text_of(left);
     }
     variable_after = text_of(source);
-    const Temporary left = runtime::left(temporary_of(c.source), c.count);
-    of_temporary = text_of(left);
-    live_after = runtime::live_temporaries();  // the source was consumed
+    live_after = runtime::live_temporaries();  // the left part was released
   });
   EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
   EXPECT_EQ(of_variable, c.expected);
   EXPECT_EQ(variable_after, c.source);
-  EXPECT_EQ(of_temporary, c.expected);
-  EXPECT_LE(live_after, 1);
+  EXPECT_EQ(live_after, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,23 +328,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LeftPartErrors, NegativeCountIsIllegalFunctionCall) {
   for (const int16_t count : {int16_t{-1}, int16_t{-32768}}) {
-    for (const bool of_temporary : {false, true}) {
-      bool returned = false;
-      const sim::Result r = run_services(redirected_machine(), [&] {
-        TextVariable source;
-        source = "/HELP";
-        if (of_temporary) {
-          const Temporary left = runtime::left(copy_of("/H"), count);
-        } else {
-          const Temporary left = runtime::left(source, count);
-        }
-        returned = true;
-      });
-      EXPECT_FALSE(returned) << count;
-      EXPECT_EQ(r.exit_code, 0);
-      EXPECT_EQ(reported_message(r), "Illegal function call")
-          << count << " " << of_temporary << ": " << r.stdout_bytes;
-    }
+    bool returned = false;
+    const sim::Result r = run_services(redirected_machine(), [&] {
+      TextVariable source;
+      source = "/HELP";
+      const Temporary left = runtime::left(source, count);
+      returned = true;
+    });
+    EXPECT_FALSE(returned) << count;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(reported_message(r), "Illegal function call")
+        << count << ": " << r.stdout_bytes;
   }
 }
 
