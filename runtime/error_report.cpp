@@ -62,15 +62,21 @@ void busy_pause() {
   }
 }
 
-}  // namespace
-
-void raise_run_time_error(uint16_t number) {
-  error_number = number;
+// Writes the report of error `number`, then ends the run with exit code 0;
+// the end sequence closes all files.
+[[noreturn]] void report_run_time_error(uint16_t number) {
   put_line_break();
   put_message(message::record_of_error(number));
   if (number < error::kRequiresDos210) put_location();
   put_line_break();
   terminate_process(0);
+}
+
+}  // namespace
+
+void raise_run_time_error(uint16_t number) {
+  error_number = number;
+  report_run_time_error(number);
 }
 
 void return_prompt() {

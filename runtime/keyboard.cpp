@@ -37,7 +37,7 @@ constexpr uint8_t kEnhancedMark = 0xE0;  // keys of the separate cursor block
 constexpr uint8_t kEnhancedMarkAlt = 0xF0;
 constexpr uint8_t kSwallowedCharacter = 0xFD;
 
-constinit bool enhanced = false;
+constinit bool enhanced_keyboard = false;
 
 bool accepted(uint8_t scan_code) {
   for (const ScanRange& range : kAcceptedExtendedKeys) {
@@ -48,7 +48,7 @@ bool accepted(uint8_t scan_code) {
 
 bool is_extended(const pc::Keystroke& key) {
   if (key.character == 0) return true;
-  return enhanced &&
+  return enhanced_keyboard &&
          (key.character == kEnhancedMark || key.character == kEnhancedMarkAlt);
 }
 
@@ -70,8 +70,9 @@ Temporary text_of(uint8_t first, uint8_t second) {
 
 void keyboard_setup() {
   const uint8_t model = pc::machine_model();
-  enhanced = (model <= 0xFC || model == 0xFE) &&
-             (pc::keyboard_status_byte() & pc::kEnhancedKeyboardBit) != 0;
+  enhanced_keyboard =
+      (model <= 0xFC || model == 0xFE) &&
+      (pc::keyboard_status_byte() & pc::kEnhancedKeyboardBit) != 0;
 }
 
 [[gnu::noinline]] Temporary poll_key() {
@@ -82,8 +83,8 @@ void keyboard_setup() {
       if (byte < 0) terminate_process(0);
       return text_of(static_cast<uint8_t>(byte));
     }
-    if (!pc::key_waiting(enhanced)) return Temporary();
-    const pc::Keystroke key = pc::read_key(enhanced);
+    if (!pc::key_waiting(enhanced_keyboard)) return Temporary();
+    const pc::Keystroke key = pc::read_key(enhanced_keyboard);
     if (key.character == 0 && key.scan_code == 0) continue;  // Ctrl-Break
     if (is_extended(key)) {
       if (accepted(key.scan_code)) return text_of(0, key.scan_code);
