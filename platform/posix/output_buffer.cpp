@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <stdint.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,13 +11,26 @@
 namespace posix_port {
 
 namespace {
+
 constinit OutputBuffer standard_output_buffer(1);
+
+// Milliseconds since some fixed point; clock_gettime is safe in a signal
+// handler.
+int64_t now_milliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 OutputBuffer& standard_output() { return standard_output_buffer; }
 
 void write_all(int fd, const char* data, size_t length, RoomWait wait) {
-  const int milliseconds = wait == RoomWait::kUpToASecond ? 1000 : -1;
+  // A limited wait is one second for the whole of `data`, however often a
+  // signal cuts a wait short or a reader takes a few bytes.
+  const bool limited = wait == RoomWait::kUpToASecond;
+  const int64_t deadline = limited ? now_milliseconds() + 1000 : 0;
   while (length > 0) {
     const ssize_t written = ::write(fd, data, length);
     if (written > 0) {
@@ -27,6 +42,12 @@ void write_all(int fd, const char* data, size_t length, RoomWait wait) {
     // EPIPE (the reader has gone; SIGPIPE is ignored) and any other error:
     // the bytes cannot go.
     if (written == 0 || errno != EAGAIN) return;
+    int milliseconds = -1;
+    if (limited) {
+      const int64_t left = deadline - now_milliseconds();
+      if (left <= 0) return;  // no room in time
+      milliseconds = static_cast<int>(left);
+    }
     struct pollfd room = {fd, POLLOUT, 0};
     const int ready = ::poll(&room, 1, milliseconds);
     if (ready < 0 && errno == EINTR) continue;

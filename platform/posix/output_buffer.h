@@ -11,7 +11,8 @@ namespace posix_port {
 // or socket, a stopped terminal).
 enum class RoomWait {
   kWhileReaderLives,  // until there is room or the reader has gone
-  kUpToASecond,       // for a signal handler, or with the signals blocked
+  kUpToASecond,       // a second for the whole write: in a signal handler,
+                      // or with the signals blocked
 };
 
 // Sends all of `data`, or gives up when the descriptor cannot take it: an

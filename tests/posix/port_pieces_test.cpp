@@ -1,15 +1,24 @@
 // The Linux port's pure pieces: the command tail area, failures as DOS sees
-// them, name matching, glyphs and the terminal's restore sequence.
+// them, name matching, glyphs, the terminal's restore sequence and the
+// writes of buffered output.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/command_tail_area.h"
 #include "platform/posix/cp437_glyphs.h"
 #include "platform/posix/dos_failures.h"
 #include "platform/posix/dos_name_match.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/restore_sequence.h"
 
 namespace posix_port {
@@ -269,6 +278,53 @@ TEST(RestoreSequenceTest, AfterASignalResetsColoursAndRegionAlways) {
 TEST(RestoreSequenceTest, ShowsTheCursorEvenWhenItWasNeverPlaced) {
   const TerminalChanges changes{.drawn = true};
   EXPECT_EQ(restore(changes, false), "\x1b[?25h");
+}
+
+// --- Writes of buffered output ---------------------------------------------
+
+// A write that may wait at most a second (from a signal handler, or with the
+// signals blocked) gives up a second after it began, also when a reader
+// keeps taking a page now and then, each of which makes room again. Before,
+// every such page started a new second, so that a trickling reader could
+// hold the end of the run for as long as it liked.
+TEST(WriteAllTest, ALimitedWaitEndsASecondAfterItBeganWhateverTheReaderDoes) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const int reader = ends[0];
+  const int writer = ends[1];
+  ASSERT_GT(::fcntl(writer, F_SETPIPE_SZ, 4096), 0);
+  ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) | O_NONBLOCK);
+
+  // 256 KB at a page every 200 ms would take the reader over 12 seconds.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(reader);
+    static const std::string bytes(256 * 1024, 'w');
+    write_all(writer, bytes.data(), bytes.size(), RoomWait::kUpToASecond);
+    ::_exit(0);
+  }
+  ::close(writer);
+
+  using Clock = std::chrono::steady_clock;
+  const auto began = Clock::now();
+  int status = 0;
+  bool ended = false;
+  while (!ended && Clock::now() - began < std::chrono::seconds(6)) {
+    char page[4096];
+    struct pollfd ready = {reader, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) {
+      static_cast<void>(::read(reader, page, sizeof page));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(reader);
+  EXPECT_TRUE(ended) << "the write still waited six seconds after it began";
 }
 
 }  // namespace
