@@ -95,7 +95,9 @@ def run_dosbox(programs):
                                                              "MVNOP.COM")]):
             folder = os.path.join(drive, "P%d" % i)
             os.mkdir(folder)
-            name = os.path.basename(program).upper()
+            # Each build runs from a folder of its own as MOLTVANE.COM,
+            # whatever the file given is called (DOS takes 8.3 names only).
+            name = ("MVNOP.COM" if i == len(programs) else "MOLTVANE.COM")
             shutil.copyfile(program, os.path.join(folder, name))
             shutil.copyfile(CALLER_FILE, os.path.join(folder, "USERINFO.DAT"))
             names.append(name[:-4])
