@@ -369,6 +369,9 @@ def check_build_from_sources(checks, package):
                     open(os.path.join(release, name), "rb") as b:
                 if a.read() != b.read():
                     problems.append("%s differs" % name)
+        if problems and run(["git", "status", "--porcelain"], cwd=ROOT):
+            problems.append("SOURCES.ZIP holds HEAD, and the work tree has "
+                            "changes that are not committed")
         checks.check("the tree unpacked from SOURCES.ZIP, no git work tree, "
                      "builds the same archives", problems)
     finally:
