@@ -7,8 +7,11 @@ MEMBER is one of
     text:NAME=PATH   the same, flagged as text (CR LF lines that an unzipper
                      may convert to its system's line ends)
     NAME/            a directory entry
-    git:NAME=TREE    a ZIP of the committed tree of the git work tree TREE
-                     (git archive of HEAD), made the same way, as NAME
+    git:NAME=TREE    a ZIP of the sources in TREE, made the same way, as
+                     NAME: in a git work tree the committed tree (git
+                     archive of HEAD), otherwise the files TREE holds
+                     without its build output (a tree unpacked from such
+                     a ZIP gives the same ZIP); sorted by name
 
 in the order given. Every entry gets the time from EPOCH_FILE (seconds
 since 1970, UTC), the MS-DOS archive attribute (directories: the directory
@@ -45,17 +48,67 @@ def entry(name, epoch, text=False):
     return info
 
 
+# What a tree that is no git work tree holds besides its sources: build
+# output (build/ at the top, where the presets build) and what tools leave.
+SKIPPED_AT_TOP = {"build"}
+SKIPPED_ANYWHERE = {".git", "node_modules", "__pycache__"}
+
+
+def by_name(files):
+    """Sorted by name, byte for byte: git's own order for a tree, so both
+    ways below give the same list for the same files."""
+    return sorted(files, key=lambda f: f[0].encode("utf-8", "surrogateescape"))
+
+
+def is_work_tree_top(tree):
+    try:
+        done = subprocess.run(["git", "rev-parse", "--show-toplevel"],
+                              cwd=tree, capture_output=True, text=True)
+    except FileNotFoundError:  # no git at all
+        return False
+    return done.returncode == 0 and os.path.realpath(
+        done.stdout.strip()) == os.path.realpath(tree)
+
+
 def committed_tree(tree):
-    """(name, bytes) of every file committed at HEAD in `tree`, in the
-    order git lists them."""
+    """(name, bytes) of every file committed at HEAD in `tree`, sorted by
+    name."""
     done = subprocess.run(["git", "archive", "--format=tar", "HEAD"],
                           cwd=tree, capture_output=True)
     if done.returncode != 0:
         sys.exit("git archive in %s failed: %s" % (
             tree, done.stderr.decode(errors="replace")))
     with tarfile.open(fileobj=io.BytesIO(done.stdout)) as tar:
-        return [(m.name, tar.extractfile(m).read()) for m in tar.getmembers()
-                if m.isfile()]
+        return by_name([(m.name, tar.extractfile(m).read())
+                        for m in tar.getmembers() if m.isfile()])
+
+
+def unpacked_tree(tree):
+    """(name, bytes) of every regular file under `tree`, a tree that is no
+    git work tree (one unpacked from SOURCES.ZIP, say), sorted by name;
+    build output and symbolic links left out, as git archive leaves them."""
+    files = []
+    for directory, subdirectories, names in os.walk(tree):
+        top = os.path.samefile(directory, tree)
+        subdirectories[:] = [d for d in subdirectories
+                             if d not in SKIPPED_ANYWHERE and
+                             not (top and d in SKIPPED_AT_TOP)]
+        for name in names:
+            path = os.path.join(directory, name)
+            if name in SKIPPED_ANYWHERE or os.path.islink(path) or \
+                    not os.path.isfile(path):
+                continue
+            with open(path, "rb") as f:
+                files.append((os.path.relpath(path, tree).replace(os.sep, "/"),
+                              f.read()))
+    return by_name(files)
+
+
+def source_tree(tree):
+    """The committed tree at HEAD in a git work tree, otherwise the files
+    the tree holds."""
+    return committed_tree(tree) if is_work_tree_top(tree) else \
+        unpacked_tree(tree)
 
 
 def write_zip(z, members, epoch):
@@ -77,7 +130,7 @@ def member(argument, epoch):
         name, tree = argument[len("git:"):].split("=", 1)
         buffer = io.BytesIO()
         with zipfile.ZipFile(buffer, "w") as inner:
-            write_zip(inner, [(n, d, False) for n, d in committed_tree(tree)],
+            write_zip(inner, [(n, d, False) for n, d in source_tree(tree)],
                       epoch)
         return name, buffer.getvalue(), False
     name, path = argument.split("=", 1)

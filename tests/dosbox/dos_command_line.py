@@ -62,3 +62,12 @@ def level_problem(line):
         return None
     return "%r gives the tail %r on DOS: level %r, not %r" % (
         line, command.tail, real, meant_level(line))
+
+
+def batch_files_shown(manual):
+    """The batch files that the DOS manual `manual` (CR LF or LF lines)
+    shows whole, to be copied as they stand: each paragraph that begins
+    with ECHO OFF at the start of a line, as a list of its lines. They
+    are not indented, since a label must start its line on DOS."""
+    paragraphs = re.split(r"\n[ \t]*\n", manual.replace("\r\n", "\n"))
+    return [p.split("\n") for p in paragraphs if p.startswith("ECHO OFF\n")]

@@ -1,7 +1,9 @@
-"""The sample batch files of the BBS archive, run as a board runs them: the
-archive unpacked into the node directory C:\\WCWORK\\NODE1, MVDOOR.COM
-standing in for each door, and the batch file called from C:\\ with a
-caller file of the level it tests, of another level, or none. Each case
+"""The sample batch files of the BBS archive, and the fail-closed door batch
+file that MOLTVANE.DOC shows (as CLOSED.BAT, taken from the manual as a
+sysop would copy it), run as a board runs them: the archive unpacked into
+the node directory C:\\WCWORK\\NODE1, MVDOOR.COM standing in for each
+door, and the batch file called from C:\\ with a caller file of the level
+it tests, of another level, or none. Each case
 checks the branch taken (the door that ran, if any, and the screen) and
 that nothing waited for a key: a run that waits never ends, and is stopped
 after WAIT_LIMIT_SECONDS.
@@ -51,17 +53,37 @@ WAYS = [DOSBOX_SHELL, REAL_TAIL_DOSBOX, REAL_TAIL_DOSBOXX]
 DOSBOXX_FIRST_LINES = ["MVCLOSE"]
 
 
-def other_level(caller):
-    """The sample caller file with another level on line 12."""
+# The fail-closed form of DOOR1.BAT that MOLTVANE.DOC shows: the door runs
+# only for a match with VALIDATED or SYSOP.
+CLOSED_DOOR = "CLOSED.BAT"
+
+
+def with_level(caller, level):
+    """The sample caller file with `level` on line 12."""
     lines = caller.split(b"\r\n")
-    lines[11] = b"VALIDATED"
+    lines[11] = level.encode("ascii")
     return b"\r\n".join(lines)
 
 
+def closed_door(manual):
+    """CLOSED.BAT as a sysop copies it from the manual (CR LF lines), and
+    what stops it being copied as it stands."""
+    shown = dos_command_line.batch_files_shown(manual.decode("latin-1"))
+    forms = [lines for lines in shown
+             if "GALAXY" in lines and "MOLTVANE VALIDATED<NUL" in lines]
+    if len(forms) != 1:
+        return None, ["MOLTVANE.DOC shows %d fail-closed door batch files "
+                      "that start at the line's start, not 1" % len(forms)]
+    problems = ["%r does not start its line" % line for line in forms[0]
+                if line != line.lstrip(" \t")]
+    return "\r\n".join(forms[0] + [""]).encode("latin-1"), problems
+
+
 class Case:
-    """batch: the sample to call; caller: "right", "other" or None (no
-    USERINFO.DAT); door: the directory the door ran in, or None; rows:
-    screen row -> the text it begins with; exit_code: MOLTVANE's."""
+    """batch: the batch file to call; caller: "right" (the sample caller
+    file), a level for its line 12, or None (no USERINFO.DAT); door: the
+    directory the door ran in, or None; rows: screen row -> the text it
+    begins with; exit_code: MOLTVANE's (the last one's)."""
 
     def __init__(self, batch, caller, door, rows, exit_code):
         self.batch = batch
@@ -69,21 +91,30 @@ class Case:
         self.door = door
         self.rows = rows
         self.exit_code = exit_code
-        self.name = "%s, %s" % (batch, {"right": "caller at its level",
-                                        "other": "caller at another level",
-                                        None: "no USERINFO.DAT"}[caller])
+        if caller is None:
+            self.name = "%s, no USERINFO.DAT" % batch
+        elif caller == "right":
+            self.name = "%s, caller at its level" % batch
+        else:
+            self.name = "%s, caller at level %s" % (batch, caller)
 
 
 CASES = [
     Case("DOOR1.BAT", "right", None,
          {5: MATCH, 6: "New users cannot play GALAXY yet."}, 1),
-    Case("DOOR1.BAT", "other", "DOORS\\GALAXY", {5: NO_MATCH, 6: ""}, 255),
+    Case("DOOR1.BAT", "VALIDATED", "DOORS\\GALAXY", {5: NO_MATCH, 6: ""},
+         255),
     Case("DOOR1.BAT", None, None,
          {6: MISSING, 7: "Moltvane gave no verdict: is USERINFO.DAT in "
                          "\\WCWORK\\NODE1?"}, 0),
     Case("LOGIN1.BAT", "right", "DOORS\\QUEST", {5: MATCH, 6: ""}, 1),
-    Case("LOGIN1.BAT", "other", None, {5: NO_MATCH, 6: ""}, 255),
+    Case("LOGIN1.BAT", "VALIDATED", None, {5: NO_MATCH, 6: ""}, 255),
     Case("LOGIN1.BAT", None, None, {6: MISSING, 7: ""}, 0),
+    # The sample caller is at NEWUSER: no match with either level.
+    Case(CLOSED_DOOR, "VALIDATED", "DOORS\\GALAXY", {5: MATCH, 6: ""}, 1),
+    Case(CLOSED_DOOR, "SYSOP", "DOORS\\GALAXY", {5: MATCH, 6: ""}, 1),
+    Case(CLOSED_DOOR, "right", None, {5: NO_MATCH, 6: ""}, 255),
+    Case(CLOSED_DOOR, None, None, {6: MISSING, 7: ""}, 0),
 ]
 
 
@@ -113,21 +144,25 @@ def files_for(case, archive, real_tail):
     with zipfile.ZipFile(archive) as z:
         for name in z.namelist():
             files[NODE + name] = z.read(name)
+    problems = []
+    if case.batch == CLOSED_DOOR:
+        files[NODE + CLOSED_DOOR], problems = closed_door(
+            files[NODE + "MOLTVANE.DOC"])
     sample = files[NODE + "USERINFO.DAT"]
     if case.caller is None:
         del files[NODE + "USERINFO.DAT"]
-    elif case.caller == "other":
-        files[NODE + "USERINFO.DAT"] = other_level(sample)
-    if real_tail:
+    elif case.caller != "right":
+        files[NODE + "USERINFO.DAT"] = with_level(sample, case.caller)
+    if real_tail and files[NODE + case.batch] is not None:
         files[NODE + case.batch] = with_real_tail(files[NODE + case.batch])
-    return files
+    return files, problems
 
 
 def run_case(case, way, archive):
     emulator, real_tail = way
-    files = files_for(case, archive, real_tail)
-    if real_tail and files[NODE + case.batch] is None:
-        return ["no MOLTVANE line in %s" % case.batch]
+    files, problems = files_for(case, archive, real_tail)
+    if files[NODE + case.batch] is None:
+        return problems or ["no MOLTVANE line in %s" % case.batch]
     lines = ["CALL \\WCWORK\\NODE1\\" + case.batch, "\\MVDUMP \\D.TXT"]
     if emulator == "DOSBox":
         s = Session("svga_s3", files, lines,
@@ -141,7 +176,6 @@ def run_case(case, way, archive):
         if s.outcome != "done":
             return ["DOSBox-X run %s: %s" % (s.outcome, s.log[-300:])]
     try:
-        problems = []
         if real_tail:
             result = s.read("R.TXT")
             if result is None:

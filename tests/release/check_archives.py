@@ -342,6 +342,42 @@ def check_second_build(checks):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def check_build_from_sources(checks, package):
+    """The tree in SOURCE/MOLTVANE/SOURCES.ZIP, unpacked where no git work
+    tree is, as a FreeDOS user gets it: its release target, at the
+    release's date, builds the same archives, SOURCES.ZIP and all."""
+    scratch = tempfile.mkdtemp(prefix="moltvane_sources_")
+    try:
+        tree = os.path.join(scratch, "MOLTVANE")
+        with zipfile.ZipFile(package) as z:
+            sources = z.read("SOURCE/MOLTVANE/SOURCES.ZIP")
+        with zipfile.ZipFile(io.BytesIO(sources)) as z:
+            z.extractall(tree)
+        release = os.path.join(scratch, "release")
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(release_epoch()),
+                   GIT_CEILING_DIRECTORIES=scratch)
+        problems = []
+        try:
+            run(["cmake", "-S", tree, "--preset", "dos",
+                 "-DMOLTVANE_RELEASE_DIRECTORY=" + release], env=env)
+            run(["cmake", "--build", os.path.join(tree, "build", "dos"),
+                 "--target", "release"], env=env)
+        except RuntimeError as error:
+            problems.append(str(error)[-600:])
+        for name in (BBS_ARCHIVE, "MOLTVANE.ZIP") if not problems else ():
+            with open(os.path.join(RELEASE, name), "rb") as a, \
+                    open(os.path.join(release, name), "rb") as b:
+                if a.read() != b.read():
+                    problems.append("%s differs" % name)
+        if problems and run(["git", "status", "--porcelain"], cwd=ROOT):
+            problems.append("SOURCES.ZIP holds HEAD, and the work tree has "
+                            "changes that are not committed")
+        checks.check("the tree unpacked from SOURCES.ZIP, no git work tree, "
+                     "builds the same archives", problems)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     checks = Checks("release archives")
     bbs_archive = os.path.join(RELEASE, BBS_ARCHIVE)
@@ -356,6 +392,7 @@ def main():
     check_bbs_archive(checks, bbs_archive)
     check_freedos_package(checks, package, bbs_archive)
     check_second_build(checks)
+    check_build_from_sources(checks, package)
     return checks.finish()
 
 

@@ -35,13 +35,16 @@ def batch_lines(text):
 
 def manual_lines(text):
     """The lines the DOS manual shows set off from its prose: paragraphs
-    whose every line is indented by three blanks. A bullet's paragraph
-    begins at column 1 and is prose."""
+    whose every line is indented by three blanks (a bullet's paragraph
+    begins at column 1 and is prose), and the batch files it shows whole,
+    not indented."""
     shown = []
     for paragraph in re.split(r"\n[ \t]*\n", text.replace("\r\n", "\n")):
         lines = paragraph.split("\n")
         if all(line.startswith("   ") for line in lines):
             shown += [line.strip(" ") for line in lines]
+    for lines in dos_command_line.batch_files_shown(text):
+        shown += lines
     return shown
 
 
