@@ -464,6 +464,11 @@ const ItemCase kEndingCases[] = {
     ItemCase{"blanks_after_a_closing_quote", "A\r\n\"B\"\r\n   ", {}},
     ItemCase{"blanks_inside_an_open_quote", "A\r\n\"B\r\n   ", {}},
     ItemCase{"blanks_after_a_line_feed", "A\r\nB\n   ", {}},
+    // The carriage return is the last byte of the first 512-byte read: its
+    // line feed, in the next read, goes with it.
+    ItemCase{"blanks_after_a_line_end_split_between_reads",
+             repeated(100, 'A') + "\r\n" + repeated(409, 'B') + "\r\n   ",
+             {}},
     ItemCase{"blanks_after_ctrl_z",
              "A\r\nB\r\n\x1A"
              "   ",
@@ -538,45 +543,52 @@ TEST(ItemSkippingFailures, ReadFailuresEndTheRunAsWhenReadingEveryItem) {
 }
 
 // The item that no longer fits beside a text already held: found by reading
-// every item, then skipping must strike at exactly the same length.
+// every item, then skipping must strike at exactly the same length, also
+// when the whole item lies in one read.
 TEST(ItemSkippingFailures, OutOfStringSpaceAtTheSameLengthAsWhenReading) {
-  auto file_with_second_item = [](uint16_t length) {
-    return machine_with_items("A\r\n" + repeated(length, 'I') + "\r\n");
-  };
-  auto reading_fits = [&](uint16_t length, std::size_t kept) {
-    Reading reading;
-    reading.result =
-        run_services(file_with_second_item(length), [&reading, kept] {
-          runtime::TextVariable held;
-          held = Temporary::make(30000);
-          open_input(kItemsName, 1);
-          TextVariable item;
-          while (at_end(1) == 0) {
-            if (reading.items.size() < kept) {
-              reading.items.push_back(next_item(item));
-            } else {
-              read_item(1, nullptr);
+  for (const uint16_t block : {uint16_t{512}, uint16_t{32768}}) {
+    SCOPED_TRACE("reads of " + std::to_string(block));
+    auto file_with_second_item = [block](uint16_t length) {
+      sim::Machine m =
+          machine_with_items("A\r\n" + repeated(length, 'I') + "\r\n");
+      m.file_read_block = block;
+      return m;
+    };
+    auto reading_fits = [&](uint16_t length, std::size_t kept) {
+      Reading reading;
+      reading.result =
+          run_services(file_with_second_item(length), [&reading, kept] {
+            runtime::TextVariable held;
+            held = Temporary::make(30000);
+            open_input(kItemsName, 1);
+            TextVariable item;
+            while (at_end(1) == 0) {
+              if (reading.items.size() < kept) {
+                reading.items.push_back(next_item(item));
+              } else {
+                read_item(1, nullptr);
+              }
             }
-          }
-          close_file(1);
-        });
-    if (reading.result.stdout_bytes.empty()) return true;
-    EXPECT_EQ(reported_message(reading.result), "Out of string space");
-    return false;
-  };
-  constexpr std::size_t kEveryItem = 2;
-  uint16_t fits = 1;
-  uint16_t does_not_fit = 10000;
-  ASSERT_TRUE(reading_fits(fits, kEveryItem));
-  ASSERT_FALSE(reading_fits(does_not_fit, kEveryItem));
-  while (does_not_fit - fits > 1) {
-    const uint16_t middle = static_cast<uint16_t>((fits + does_not_fit) / 2);
-    (reading_fits(middle, kEveryItem) ? fits : does_not_fit) = middle;
-  }
-  for (const std::size_t kept : {std::size_t{0}, std::size_t{1}}) {
-    SCOPED_TRACE("items kept: " + std::to_string(kept));
-    EXPECT_TRUE(reading_fits(fits, kept)) << fits;
-    EXPECT_FALSE(reading_fits(does_not_fit, kept)) << does_not_fit;
+            close_file(1);
+          });
+      if (reading.result.stdout_bytes.empty()) return true;
+      EXPECT_EQ(reported_message(reading.result), "Out of string space");
+      return false;
+    };
+    constexpr std::size_t kEveryItem = 2;
+    uint16_t fits = 1;
+    uint16_t does_not_fit = 10000;
+    ASSERT_TRUE(reading_fits(fits, kEveryItem));
+    ASSERT_FALSE(reading_fits(does_not_fit, kEveryItem));
+    while (does_not_fit - fits > 1) {
+      const uint16_t middle = static_cast<uint16_t>((fits + does_not_fit) / 2);
+      (reading_fits(middle, kEveryItem) ? fits : does_not_fit) = middle;
+    }
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{1}}) {
+      SCOPED_TRACE("items kept: " + std::to_string(kept));
+      EXPECT_TRUE(reading_fits(fits, kept)) << fits;
+      EXPECT_FALSE(reading_fits(does_not_fit, kept)) << does_not_fit;
+    }
   }
 }
 
