@@ -213,11 +213,11 @@ DosStatus open_for_reading(const char* path, uint16_t& handle);
 // the file.
 DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& got);
 
-// How many bytes the text file reader asks read() for at once where its
-// buffer holds more than one 512-byte block (the x86-64 builds; the DOS
-// program always reads 512 and never asks): 512 for reads as DOS programs
-// make them, or up to 32,768 from a port that reads that much from its
-// system at once, so that the bytes go straight into the reader's buffer.
+// How many bytes the text file reader asks read() for at once: 512 for
+// reads as DOS programs make them, or more, up to 32,768, from a port that
+// reads that much from its system at once, so that the bytes go straight
+// into the reader's buffer. Only a reader whose buffer holds more than one
+// block asks (the x86-64 builds); the DOS program always reads 512.
 uint16_t file_read_block();
 
 // INT 21h 3Eh. After a critical error the handle is closed all the same.

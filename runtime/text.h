@@ -22,8 +22,8 @@ constexpr uint16_t kTextSpaceSize = 36000;
 // The longest text: its length is a signed 16-bit count.
 constexpr uint16_t kMaxTextLength = 32767;
 // The longest item read from a text file, one byte short of the longest
-// text: a longer item is an illegal function call, not "Out of string
-// space", wherever it fails.
+// text: a longer item is an illegal function call where the text space could
+// have held it; where it could not, the item is "Out of string space" first.
 constexpr uint16_t kMaxItemLength = 32766;
 constexpr uint8_t kMaxTemporaries = 20;
 

@@ -90,6 +90,9 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
   return status;
 }
 
+// The DOS program never asks: it reads one block at a time.
+uint16_t file_read_block() { return 512; }
+
 DosStatus close(uint16_t handle) {
   uint16_t ax = 0x3E00;
   bool carry;

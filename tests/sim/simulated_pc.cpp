@@ -425,7 +425,14 @@ DosStatus read(uint16_t handle, uint8_t* buffer, uint16_t count,
   return DosStatus{};
 }
 
-uint16_t file_read_block() { return current_run().machine.file_read_block; }
+uint16_t file_read_block() {
+  const uint16_t block = current_run().machine.file_read_block;
+  if (block < 512 || block > 32768) {
+    throw std::logic_error("a port reads 512 to 32,768 bytes at once, not " +
+                           std::to_string(block));
+  }
+  return block;
+}
 
 DosStatus close(uint16_t handle) {
   sim::SimulatedRun& simulated = current_run();
