@@ -33,6 +33,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 BUILD = os.path.join(ROOT, "build", "dos")
 CALLER_FILE = os.path.join(ROOT, "examples", "USERINFO.DAT")
 
+sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
+sys.dont_write_bytecode = True
+from dosbox_session import CONF_TEMPLATE  # noqa: E402
+
 RUNS = 200
 ROUNDS = 3
 CYCLES_PER_SECOND = 10_000_000
@@ -40,26 +44,6 @@ PIT_HZ = 1_193_182
 TICKS_PER_DAY = 0x1800B0  # the BIOS count wraps at midnight
 RUN_LINE = "%s NEWUSER<NUL>NUL"
 
-CONF = """[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cputype=auto
-cycles=fixed 10000
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-@echo off
-mount c "{drive}"
-c:
-{lines}
-exit
-"""
 
 
 def clock_counts(text):
@@ -120,7 +104,9 @@ def run_dosbox(programs):
         for i, name in enumerate(names[:-1]):
             lines += ["cd \\P%d" % i, "%s NEWUSER<NUL>\\OUT%d.TXT" % (name, i)]
         with open(os.path.join(root, "run.conf"), "w") as f:
-            f.write(CONF.format(drive=drive, lines="\n".join(lines)))
+            f.write(CONF_TEMPLATE.format(machine="svga_s3",
+                                         cycles="fixed 10000", drive=drive,
+                                         lines="\n".join(lines)))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy",
                    SDL_AUDIODRIVER="dummy", HOME=root)
         subprocess.run(["dosbox", "-conf", os.path.join(root, "run.conf"),

@@ -9,6 +9,8 @@ import tempfile
 # A run takes under a second; this only stops a hung program.
 HANG_TIMEOUT_SECONDS = 60
 
+# The configuration of a headless run; `cycles` is "max" for the tests, a
+# fixed count for a measurement of emulated time.
 CONF_TEMPLATE = """[sdl]
 output=surface
 [dosbox]
@@ -16,7 +18,7 @@ machine={machine}
 memsize=16
 [cpu]
 core=normal
-cycles=max
+cycles={cycles}
 [mixer]
 nosound=true
 [speaker]
@@ -58,7 +60,8 @@ class Session:
                 shutil.copyfile(content, target)
         conf = os.path.join(self.root, "run.conf")
         with open(conf, "w") as f:
-            f.write(CONF_TEMPLATE.format(machine=self.machine, drive=drive,
+            f.write(CONF_TEMPLATE.format(machine=self.machine, cycles="max",
+                                         drive=drive,
                                          lines="\n".join(self.lines)))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy",
                    SDL_AUDIODRIVER="dummy", HOME=self.root)

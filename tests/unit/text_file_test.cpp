@@ -405,10 +405,14 @@ TEST(OpenFileLimit, AFifthOpenIsOutOfMemoryWithoutAskingDos) {
 // ---- Items read to the end without being kept ----
 
 // Reads the file as the caller file loader does: the first `kept` items
-// with read_item, every later one dropped in one read.
-Reading read_keeping(const sim::Machine& m, std::size_t kept) {
+// with read_item, every later one dropped in one read; with `held` bytes of
+// text space taken by another text first.
+Reading read_keeping(const sim::Machine& m, std::size_t kept,
+                     uint16_t held = 0) {
   Reading reading;
-  reading.result = run_services(m, [&reading, kept] {
+  reading.result = run_services(m, [&reading, kept, held] {
+    runtime::TextVariable held_text;
+    if (held != 0) held_text = Temporary::make(held);
     open_input(kItemsName, 1);
     TextVariable item;
     while (at_end(1) == 0) {
@@ -555,22 +559,8 @@ TEST(ItemSkippingFailures, OutOfStringSpaceAtTheSameLengthAsWhenReading) {
       return m;
     };
     auto reading_fits = [&](uint16_t length, std::size_t kept) {
-      Reading reading;
-      reading.result =
-          run_services(file_with_second_item(length), [&reading, kept] {
-            runtime::TextVariable held;
-            held = Temporary::make(30000);
-            open_input(kItemsName, 1);
-            TextVariable item;
-            while (at_end(1) == 0) {
-              if (reading.items.size() < kept) {
-                reading.items.push_back(next_item(item));
-              } else {
-                read_item(1, nullptr);
-              }
-            }
-            close_file(1);
-          });
+      const Reading reading =
+          read_keeping(file_with_second_item(length), kept, 30000);
       if (reading.result.stdout_bytes.empty()) return true;
       EXPECT_EQ(reported_message(reading.result), "Out of string space");
       return false;
