@@ -252,6 +252,11 @@ DecodedKey utf8_key(const uint8_t* input, size_t length, bool more) {
   return key(static_cast<uint8_t>(byte), 0, needed);
 }
 
+// Only a byte from 40h to 7Eh ends a CSI or SS3 sequence. Any other byte
+// where the final byte belongs cuts the sequence short: the bytes before it
+// are swallowed, and it starts the next key (an Enter, a UTF-8 character).
+bool ends_sequence(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
 const FinalByteKey* find_final(uint8_t final_byte) {
   for (const FinalByteKey& entry : kFinalByteKeys) {
     if (entry.final_byte == final_byte) return &entry;
@@ -276,6 +281,7 @@ DecodedKey csi_key(const uint8_t* input, size_t length, size_t start, bool more,
   if (input[start] == '[') {
     if (length == start + 1) return more ? incomplete() : unknown(length);
     const uint8_t final_byte = input[start + 1];
+    if (!ends_sequence(final_byte)) return unknown(start + 1);
     if (final_byte < 'A' || final_byte > 'E') return unknown(start + 2);
     return named_key(static_cast<Named>(kF1 + (final_byte - 'A')),
                      {false, alt, false}, start + 2);
@@ -305,7 +311,7 @@ DecodedKey csi_key(const uint8_t* input, size_t length, size_t start, bool more,
   if (i == length) return more ? incomplete() : unknown(length);
   const uint8_t final_byte = input[i];
   const size_t consumed = i + 1;
-  if (final_byte < 0x40 || final_byte > 0x7E) return unknown(i);
+  if (!ends_sequence(final_byte)) return unknown(i);
   if (!plain_parameters || consumed > kLongestSequence) {
     return unknown(consumed);
   }
@@ -346,6 +352,7 @@ DecodedKey ss3_key(const uint8_t* input, size_t length, size_t start, bool more,
     if (i == length) return more ? incomplete() : unknown(length);
   }
   const uint8_t final_byte = input[i];
+  if (!ends_sequence(final_byte)) return unknown(i);
   const size_t consumed = i + 1;
   if (final_byte == 'M') return key(0x0D, 0x1C, consumed);  // keypad Enter
   const FinalByteKey* named = find_final(final_byte);

@@ -5,9 +5,11 @@
 // sequences for function, cursor and editing keys (CSI and SS3 forms, with
 // ";2" Shift, ";3" Alt, ";5" Ctrl modifiers), and ESC followed by the
 // character for Alt with a character key. An ESC always starts a key of its
-// own, also where it cuts another key's sequence short. A sequence this decoder
-// does not know becomes a keystroke with character 0 and scan code
-// kUnknownScanCode, which no BIOS stores, so the keyboard poll swallows it.
+// own, also where it cuts another key's sequence short. Any other byte that
+// cannot end the sequence it follows starts the next key too, and the
+// sequence cut short by it is swallowed. A sequence this decoder does not
+// know becomes a keystroke with character 0 and scan code kUnknownScanCode,
+// which no BIOS stores, so the keyboard poll swallows it.
 #pragma once
 
 #include <stddef.h>

@@ -115,6 +115,10 @@ const KeyCase kKeyCases[] = {
     {"unknown_ss3", "\x1bOz", false, 0, kUnknown, 3},
     {"ctrl_alt_letter", "\x1b\x01", false, 0, kUnknown, 2},
     {"sequence_broken_by_control", "\x1b[1\x01", false, 0, kUnknown, 3},
+    // Cut short by a byte that cannot end them: swallowed at once, up to it.
+    {"ss3_broken_by_enter", "\x1bO\r", true, 0, kUnknown, 2},
+    {"ss3_modifier_broken_by_enter", "\x1bO5\r", true, 0, kUnknown, 3},
+    {"linux_console_broken_by_enter", "\x1b[[\r", true, 0, kUnknown, 3},
     // Characters typed on a UTF-8 terminal: the PC character with the glyph.
     {"utf8_e_acute", "\xc3\xa9", false, 0x82, 0x00, 2},
     {"utf8_box_corner", "\xe2\x95\x94", false, 0xC9, 0x00, 3},
@@ -160,6 +164,7 @@ std::ostream& operator<<(std::ostream& out, const KeysCase& keys_case) {
 
 constexpr pc::Keystroke kEscKey = {0x1B, 0x01};
 constexpr pc::Keystroke kUpKey = {0, 0x48};
+constexpr pc::Keystroke kEnterKey = {0x0D, 0x1C};
 constexpr pc::Keystroke kSwallowed = {0, kUnknown};
 
 const KeysCase kKeysCases[] = {
@@ -189,6 +194,18 @@ const KeysCase kKeysCases[] = {
      "a",
      {kSwallowed, {'a', 0x1E}}},
     {"utf8_lead_cut_short_then_escape", "\xe2\x95\x1b", {kSwallowed, kEscKey}},
+    // A byte that cannot end a sequence is the next key: the sequence before
+    // it is swallowed, in every form.
+    {"csi_introducer_then_enter", "\x1b[\r", {kSwallowed, kEnterKey}},
+    {"ss3_introducer_then_enter", "\x1bO\r", {kSwallowed, kEnterKey}},
+    {"ss3_modifier_then_enter", "\x1bO5\r", {kSwallowed, kEnterKey}},
+    {"linux_console_then_enter", "\x1b[[\r", {kSwallowed, kEnterKey}},
+    {"ss3_introducer_then_utf8", "\x1bO\xc3\xa9", {kSwallowed, {0x82, 0}}},
+    {"ss3_introducer_then_delete", "\x1bO\x7f", {kSwallowed, {0x08, 0x0E}}},
+    {"alt_prefix_ss3_then_enter", "\x1b\x1bO\r", {kSwallowed, kEnterKey}},
+    {"alt_prefix_linux_console_then_enter",
+     "\x1b\x1b[[\r",
+     {kSwallowed, kEnterKey}},
 };
 
 class KeysArrivingAtOnceTest : public testing::TestWithParam<KeysCase> {};

@@ -329,6 +329,26 @@ TEST_F(TerminalTest, AltOAndEscArrivingTogetherEndBothWaits) {
   EXPECT_TRUE(run.modes_as_found());
 }
 
+// Alt-O and Enter sent in one write: the Enter cannot end ESC O, so it is a
+// key of its own and ends the first wait; ESC O, cut short, is swallowed.
+TEST_F(TerminalTest, AltOAndEnterArrivingTogetherEndOneWait) {
+  TerminalRun run(80, 25, {"?"}, "");
+  ASSERT_TRUE(run.pane().started());
+  ASSERT_TRUE(run.wait_for_row(22, kPromptRow));
+  run.pane().send_keys("-H 1b 4f 0d");
+  ASSERT_TRUE(run.wait_for_row(10, "Hope this helps."))
+      << "the Enter did not end the first wait";
+  ASSERT_TRUE(run.wait_for_row(22, kPromptRow));
+  EXPECT_FALSE(
+      eventually([&] { return run.ended(); }, std::chrono::milliseconds(300)))
+      << "the cut-short ESC O ended a wait of its own";
+
+  run.pane().send_keys("Enter");
+  ASSERT_TRUE(run.wait_for_end());
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_TRUE(run.modes_as_found());
+}
+
 // --- Stopped and continued by the shell -------------------------------------
 
 struct StopCase {
