@@ -1,5 +1,5 @@
-// The Linux program: the command tail from the arguments, the terminal, then
-// the run.
+// The Linux program: its own two command lines (usage and version), or the
+// command tail from the arguments, the terminal, then the run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +8,7 @@
 #include "level_check/program.h"
 #include "platform/posix/command_tail_area.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/usage_and_version.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   fill_missing_standard_handles();
   // A write to a closed pipe loses the byte and the run goes on.
   ::signal(SIGPIPE, SIG_IGN);
+  if (posix_port::answer_usage_or_version(argc, argv)) return 0;
   posix_port::set_command_tail_area(
       posix_port::command_tail_area(argc - 1, argv + 1));
   posix_port::open_terminal();
