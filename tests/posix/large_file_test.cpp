@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include "tests/named_cases.h"
 #include "tests/posix/program_run.h"
 
 namespace moltvane_test {
 namespace {
+
+using named_cases::PrintTo;
 
 constexpr size_t kLongestItem = 32766;
 constexpr size_t kLongItemStart = 100000;  // it ends past 128 KB
@@ -31,10 +34,6 @@ struct LongItemCase {
   int exit_code;
   std::string output;
 };
-
-std::ostream& operator<<(std::ostream& out, const LongItemCase& c) {
-  return out << c.name;
-}
 
 class LongItemAcrossBlocks : public testing::TestWithParam<LongItemCase> {};
 
@@ -59,9 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(kBanner) +
                          "\r\nIllegal function call in module MOLTVANE at "
                          "address @PLACE@\r\n"}),
-    [](const testing::TestParamInfo<LongItemCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 }  // namespace
 }  // namespace moltvane_test

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/posix/program_run.h"
 
 namespace moltvane_test {
 namespace {
+
+using named_cases::PrintTo;
 
 // A fixed old time for files the tests lay down, so that any write by the
 // program would show as a changed modification time.
@@ -53,10 +56,6 @@ struct TableCase {
   int exit_code;
   std::string output;
 };
-
-std::ostream& operator<<(std::ostream& out, const TableCase& table_case) {
-  return out << table_case.name;
-}
 
 std::vector<TableCase> load_table() {
   std::vector<TableCase> cases;
@@ -110,9 +109,7 @@ TEST_P(CasesTableTest, RunsAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CasesTableTest, testing::ValuesIn(load_table()),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                           return info.param.name;
-                         });
+                         named_cases::by_name);
 
 // --- Files on a POSIX disk and the command line as arguments ----------------
 
@@ -162,10 +159,6 @@ struct PortCase {
   std::string output;
   bool as_another_user = false;
 };
-
-std::ostream& operator<<(std::ostream& out, const PortCase& port_case) {
-  return out << port_case.name;
-}
 
 const std::string kLevel100 = caller_file("100");
 
@@ -331,9 +324,7 @@ TEST_P(PortCaseTest, RunsAsOnDos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Port, PortCaseTest, testing::ValuesIn(kPortCases),
-                         [](const testing::TestParamInfo<PortCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 // --- The place in an error report -------------------------------------------
 
@@ -375,8 +366,6 @@ struct TypedInputCase {
   size_t prompts;  // waits reached before the input ran out or both ended
 };
 
-void PrintTo(const TypedInputCase& c, std::ostream* out) { *out << c.name; }
-
 class TypedInputTest : public testing::TestWithParam<TypedInputCase> {};
 
 TEST_P(TypedInputTest, EachHelpWaitTakesOneByte) {
@@ -400,14 +389,11 @@ TEST_P(TypedInputTest, EachHelpWaitTakesOneByte) {
             GetParam().prompts == 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Input, TypedInputTest,
-    testing::Values(TypedInputCase{"no_byte", "", 1},
-                    TypedInputCase{"one_byte", "x", 2},
-                    TypedInputCase{"two_bytes", "x\r", 2}),
-    [](const testing::TestParamInfo<TypedInputCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Input, TypedInputTest,
+                         testing::Values(TypedInputCase{"no_byte", "", 1},
+                                         TypedInputCase{"one_byte", "x", 2},
+                                         TypedInputCase{"two_bytes", "x\r", 2}),
+                         named_cases::by_name);
 
 // --- Standard output on a pipe nobody reads ---------------------------------
 
@@ -416,8 +402,6 @@ struct ClosedPipeCase {
   bool caller_file_present;
   int exit_code;
 };
-
-void PrintTo(const ClosedPipeCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosedPipeTest : public testing::TestWithParam<ClosedPipeCase> {};
 
@@ -438,13 +422,11 @@ TEST_P(ClosedPipeTest, LosesTheBytesAndEndsAsUsual) {
   EXPECT_EQ(run.exit_code, GetParam().exit_code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pipe, ClosedPipeTest,
-    testing::Values(ClosedPipeCase{"verdict", true, 1},
-                    ClosedPipeCase{"error_report", false, 0}),
-    [](const testing::TestParamInfo<ClosedPipeCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Pipe, ClosedPipeTest,
+                         testing::Values(ClosedPipeCase{"verdict", true, 1},
+                                         ClosedPipeCase{"error_report", false,
+                                                        0}),
+                         named_cases::by_name);
 
 }  // namespace
 }  // namespace moltvane_test

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
 #include "tests/unit/service_run.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 constexpr char kMatch[] = "Security Levels Match";
 constexpr char kNoMatch[] = "Security Levels Do Not Match";
@@ -37,8 +40,6 @@ struct CallerCase {
   std::string tail;
   int exit_code;
 };
-
-void PrintTo(const CallerCase& c, std::ostream* out) { *out << c.name; }
 
 class CallerFile : public testing::TestWithParam<CallerCase> {};
 
@@ -104,9 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"empty_line_counts_not_slot_13",
                    numbered_lines(20, {{5, ""}, {12, "100"}, {13, "200"}}),
                    " 200", 255}),
-    [](const testing::TestParamInfo<CallerCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(CallerFileDirectory, IsReadFromTheCurrentDirectoryOnly) {
   const std::string bytes = numbered_lines(20, {{12, "100"}});
@@ -174,10 +173,6 @@ struct LateItemsCase {
   const char* message;       // of the report, or nullptr for the verdict
 };
 
-std::ostream& operator<<(std::ostream& out, const LateItemsCase& c) {
-  return out << c.name;
-}
-
 class LateItems : public testing::TestWithParam<LateItemsCase> {};
 
 TEST_P(LateItems, FollowEveryRuleOfReading) {
@@ -222,9 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         LateItemsCase{"quoted_item_one_byte_too_long",
                       "\"" + letters(32767) + "\"\r\n",
                       "Illegal function call"}),
-    [](const testing::TestParamInfo<LateItemsCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // A late item fails with "Out of string space" exactly when its text would
 // not have fitted beside what the run holds then: the version text, the

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "runtime/run_lifecycle.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
@@ -315,8 +317,6 @@ struct FatalCase {
   uint16_t stdout_device;
 };
 
-void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
-
 class TooOldDos : public testing::TestWithParam<FatalCase> {};
 
 TEST_P(TooOldDos, Dos200GetsTheFatalReportAndNothingElse) {
@@ -353,9 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, TooOldDos,
                          testing::Values(FatalCase{"console",
                                                    sim::kConsoleDevice},
                                          FatalCase{"file", sim::kDiskFile}),
-                         [](const testing::TestParamInfo<FatalCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 TEST(TooOldDos, EveryVersionFrom210RunsNormally) {
   for (const pc::DosVersion version :

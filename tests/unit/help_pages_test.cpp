@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
@@ -83,8 +85,6 @@ struct TailCase {
   bool help;
 };
 
-void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
-
 class HelpRequest : public testing::TestWithParam<TailCase> {};
 
 TEST_P(HelpRequest, ShowsBothPagesOnlyForQuestionMarkOrSlashH) {
@@ -122,9 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TailCase{"slash_other_letter", " /X", false},
                     TailCase{"double_slash_h", " //H", false},
                     TailCase{"blank_between_slash_and_h", " / H", false}),
-    [](const testing::TestParamInfo<TailCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---------------------------------------------------------------------------
 // The pages on the screen
@@ -279,8 +277,6 @@ struct InputRunCase {
   std::size_t bytes_left;
 };
 
-void PrintTo(const InputRunCase& c, std::ostream* out) { *out << c.name; }
-
 class RedirectedInputWaits : public testing::TestWithParam<InputRunCase> {};
 
 TEST_P(RedirectedInputWaits, EachWaitTakesOneByteAndTheEndEndsTheRun) {
@@ -302,9 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InputRunCase{"three", "x\r\n", &kSecondPage, 1},
                     InputRunCase{"zero_bytes_count", std::string(2, '\0'),
                                  &kSecondPage, 0}),
-    [](const testing::TestParamInfo<InputRunCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(HelpWaits, FromNulTheRunEndsAtTheFirstWait) {
   sim::Machine m = help_machine(" /H");

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using unit::expect_screen;
 using unit::padded;
 
@@ -27,8 +29,6 @@ struct PathCase {
   const char* verdict_row_5;
   int exit_code;
 };
-
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class MainFlowPaths : public testing::TestWithParam<PathCase> {};
 
@@ -59,9 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"letter_h", " H", "Security Levels Do Not Match", 255},
         PathCase{"hyphen_question", " -?", "Security Levels Do Not Match",
                  255}),
-    [](const testing::TestParamInfo<PathCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(MainFlow, EmptyCommandLineShowsNoticeWithoutTouchingCallerFile) {
   for (const char* tail : {"", "   "}) {
