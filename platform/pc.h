@@ -148,7 +148,12 @@ void set_break_checking(bool on);
 void install_critical_error_handler();
 void restore_critical_error_handler();
 
-// INT 21h 4Ch with `code` as the return code.
+// INT 21h 4Ch with `code` as the return code. Every run ends here, through
+// runtime::terminate_process and often from deep inside a service
+// (runtime/run_lifecycle.h), except a run under DOS 1 (terminate_dos1) and a
+// Linux run that a signal ends. The DOS and Linux ports end the process and
+// never return: the frames under way are never unwound, so their destructors
+// never run. The tests' simulator throws, which unwinds them.
 [[noreturn]] void terminate(uint8_t code);
 
 // INT 20h: the DOS 1 way to end, with no return code.
