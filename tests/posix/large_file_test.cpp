@@ -51,13 +51,11 @@ TEST_P(LongItemAcrossBlocks, ComesWholeAndOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, LongItemAcrossBlocks,
-    testing::Values(
-        LongItemCase{"longest_allowed", kLongestItem, 1,
-                     std::string(kBanner) + "Security Levels Match\r\n"},
-        LongItemCase{"one_byte_too_long", kLongestItem + 1, 0,
-                     std::string(kBanner) +
-                         "\r\nIllegal function call in module MOLTVANE at "
-                         "address @PLACE@\r\n"}),
+    testing::Values(LongItemCase{"longest_allowed", kLongestItem, 1,
+                                 std::string(kBanner) +
+                                     "Security Levels Match\r\n"},
+                    LongItemCase{"one_byte_too_long", kLongestItem + 1, 0,
+                                 banner_and_report("Illegal function call")}),
     named_cases::by_name);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/expected_banner.h"
+#include "tests/e2e/expected_report_line.h"
 
 namespace moltvane_test {
 
@@ -86,5 +87,11 @@ std::string caller_file(std::string_view level);
 
 // The program's first lines on a redirected standard output.
 inline const std::string& kBanner = expected::kRedirectedBanner;
+
+// The output of a run that ends with the report of `message`, its place
+// written as @PLACE@ for matches_with_places.
+inline std::string banner_and_report(std::string_view message) {
+  return kBanner + "\r\n" + expected::report_line(message, "@PLACE@") + "\r\n";
+}
 
 }  // namespace moltvane_test

@@ -35,11 +35,6 @@ void put_caller_file(const std::string& path, std::string_view bytes) {
   age(path);
 }
 
-std::string report(std::string_view message) {
-  return std::string(kBanner) + "\r\n" + std::string(message) +
-         " in module MOLTVANE at address @PLACE@\r\n";
-}
-
 const std::string kMatch = std::string(kBanner) + "Security Levels Match\r\n";
 const std::string kNoMatch =
     std::string(kBanner) + "Security Levels Do Not Match\r\n";
@@ -167,35 +162,35 @@ const PortCase kPortCases[] = {
      [](auto&, auto&) {},
      {"100"},
      0,
-     report("File not found")},
+     banner_and_report("File not found")},
     {"directory_of_that_name",
      [](auto& node, auto&) {
        ::mkdir(node.file("USERINFO.DAT").c_str(), 0755);
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"fifo_of_that_name",
      [](auto& node, auto&) {
        ::mkfifo(node.file("USERINFO.DAT").c_str(), 0644);
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"link_to_an_endless_device",
      [](auto& node, auto&) {
        ::symlink("/dev/zero", node.file("USERINFO.DAT").c_str());
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"link_loop_of_that_name",
      [](auto& node, auto&) {
        ::symlink("USERINFO.DAT", node.file("USERINFO.DAT").c_str());
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"link_to_a_caller_file",
      [](auto& node, auto&) {
        ::mkdir(node.file("board").c_str(), 0755);
@@ -250,7 +245,7 @@ const PortCase kPortCases[] = {
      },
      {"100"},
      0,
-     report("Permission denied")},
+     banner_and_report("Permission denied")},
     {"unreadable_file",
      [](auto& node, auto&) {
        put_caller_file(node.file("USERINFO.DAT"), kLevel100);
@@ -258,7 +253,7 @@ const PortCase kPortCases[] = {
      },
      {"100"},
      0,
-     report("Path/File access error"),
+     banner_and_report("Path/File access error"),
      true},
     {"arguments_joined_by_one_blank",
      [](auto& node, auto&) {
@@ -337,7 +332,8 @@ std::string place_of_report(const std::string& caller_bytes,
   const RunResult run =
       run_program({.arguments = {"100"}, .directory = node.path()});
   std::vector<std::string> places;
-  EXPECT_TRUE(matches_with_places(report(message), run.output, &places))
+  EXPECT_TRUE(
+      matches_with_places(banner_and_report(message), run.output, &places))
       << testing::PrintToString(run.output);
   return places.empty() ? "" : places[0];
 }

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_report_line.h"
 #include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
@@ -124,9 +125,7 @@ TEST(CallerFileDirectory, IsReadFromTheCurrentDirectoryOnly) {
   EXPECT_EQ(missing.exit_code, 0);
   EXPECT_EQ(missing.opened_paths,
             std::vector<std::string>{"C:\\NODE1\\USERINFO.DAT"});
-  EXPECT_TRUE(std::regex_match(
-      missing.row_text(6), std::regex("File not found in module MOLTVANE "
-                                      "at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(missing.row_text(6)), "File not found")
       << missing.row_text(6);
 }
 
@@ -187,10 +186,7 @@ TEST_P(LateItems, FollowEveryRuleOfReading) {
   }
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.row_text(5), padded(""));
-  EXPECT_TRUE(std::regex_match(
-      r.row_text(6),
-      std::regex(std::string(c.message) +
-                 " in module MOLTVANE at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(r.row_text(6)), c.message)
       << r.row_text(6);
 }
 
@@ -264,7 +260,8 @@ TEST(LateItemsRoom, OutOfStringSpaceExactlyWhenTheItemWouldNotFit) {
   EXPECT_EQ(fitting.row_text(5), padded(kMatch));
   const sim::Result one_more = run_with_item_21(fits + 1u);
   EXPECT_EQ(one_more.exit_code, 0) << "item 21 of " << fits + 1 << " bytes";
-  EXPECT_EQ(one_more.row_text(6).rfind("Out of string space in module ", 0), 0u)
+  EXPECT_EQ(expected::message_on_row(one_more.row_text(6)),
+            "Out of string space")
       << one_more.row_text(6);
   EXPECT_TRUE(one_more.open_handles.empty());
 }
@@ -282,18 +279,17 @@ TEST(CallerFileEnd, AFailingReadHasOnePlaceWhicheverItemFails) {
       {"Input past end of file", "   "},
       {"Illegal function call", letters(32767) + "\r\n"},
   };
-  const std::regex report(
-      "(.*) in module MOLTVANE at address ([0-9A-F]{4}:[0-9A-F]{4}) *");
   for (const OnePlaceCase& c : cases) {
     std::vector<std::string> places;
     for (const int lines : {2, 24}) {
       const sim::Result r = sim::run(sim::machine_with_caller_file(
           numbered_lines(lines, {}) + c.after_lines, " 100"));
-      std::smatch found;
       const std::string row = r.row_text(6);
-      ASSERT_TRUE(std::regex_match(row, found, report)) << row;
-      EXPECT_EQ(found[1], c.message) << lines << " lines";
-      places.push_back(found[2]);
+      const std::optional<expected::ReportLine> report =
+          expected::report_on_row(row);
+      ASSERT_TRUE(report) << row;
+      EXPECT_EQ(report->message, c.message) << lines << " lines";
+      places.push_back(report->place);
     }
     EXPECT_EQ(places[0], places[1]) << c.message;
   }
@@ -304,9 +300,7 @@ TEST(CallerFileEnd, BlanksAfterTheLastItemAreInputPastEndOfFile) {
       numbered_lines(20, {{12, "100"}}) + "   ", " 100"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.row_text(5), padded(""));
-  EXPECT_TRUE(std::regex_match(
-      r.row_text(6), std::regex("Input past end of file in module MOLTVANE "
-                                "at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(r.row_text(6)), "Input past end of file")
       << r.row_text(6);
   for (int row = 1; row <= r.rows; ++row) {
     EXPECT_EQ(r.row_text(row).find("Security Levels"), std::string::npos)

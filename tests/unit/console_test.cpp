@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -376,10 +375,7 @@ TEST_P(Locate, AcceptsScreenPositionsAndRefusesOthersWithError5) {
     EXPECT_EQ(r.stdout_bytes, "");
     expect_cursor_at(r, c.row, c.column);
   } else {
-    EXPECT_TRUE(std::regex_match(
-        r.stdout_bytes,
-        std::regex("\r\nIllegal function call in module MOLTVANE at address "
-                   "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+    EXPECT_EQ(service_run::reported_message(r), "Illegal function call")
         << r.stdout_bytes;
     // The cursor stayed at 5,10 until the report's two line ends.
     expect_cursor_at(r, 7, 1);

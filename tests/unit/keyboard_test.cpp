@@ -231,10 +231,7 @@ TEST(PollTexts, KeyWithNoTemporaryLeftIsStringFormulaTooComplex) {
   std::string text = "unset";
   const sim::Result r = poll_with_all_temporaries_taken(m, text);
   EXPECT_EQ(text, "unset");
-  EXPECT_EQ(r.stdout_bytes.rfind("\r\nString formula too complex in module "
-                                 "MOLTVANE at address ",
-                                 0),
-            0u)
+  EXPECT_EQ(service_run::reported_message(r), "String formula too complex")
       << r.stdout_bytes;
   EXPECT_EQ(r.exit_code, 0);
 }

@@ -2,10 +2,10 @@
 // by cell.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_report_line.h"
 #include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
@@ -79,9 +79,7 @@ TEST(MainFlow, MissingCallerFileReportsFileNotFoundAndWaitsForAKey) {
   m.pressed_later.push_back(pc::Keystroke{'x', 0x2D});
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(std::regex_match(
-      r.row_text(6), std::regex("File not found in module MOLTVANE at address "
-                                "[0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(r.row_text(6)), "File not found")
       << r.row_text(6);
   EXPECT_EQ(r.row_text(8), padded("Hit any key to return to system"));
   EXPECT_EQ(r.row_text(7), padded(""));
