@@ -66,8 +66,9 @@ std::vector<std::string> arguments_for_tail(const std::string& tail);
 // \r, \n, \t, \\ and \xHH escapes as the cases table writes them.
 std::string unescape(std::string_view text);
 
-// `text` with each @BANNER@ of the cases table replaced by kBanner.
-std::string with_banner(std::string_view text);
+// `text` with each @BANNER@ of the cases table replaced by kBanner, and each
+// @FIRST_HELP_PAGE@ by the lines of expected::kFirstHelpPage.
+std::string with_fixed_texts(std::string_view text);
 
 // Whether `actual` is `expected` with each @PLACE@ standing for HHHH:HHHH
 // (upper-case hex digits); the places found are appended to `places`.

@@ -69,7 +69,8 @@ std::vector<TableCase> load_table() {
       continue;
     }
     cases.push_back({fields[0], unescape(fields[1]), fields[2],
-                     std::stoi(fields[3]), with_banner(unescape(fields[4]))});
+                     std::stoi(fields[3]),
+                     with_fixed_texts(unescape(fields[4]))});
   }
   return cases;
 }

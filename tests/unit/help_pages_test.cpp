@@ -4,9 +4,11 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_help_page.h"
 #include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
@@ -19,22 +21,8 @@ using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
 
-const std::vector<std::string> kFirstPage = {
-    "HELP...",
-    "You are asking alot from a free program.  But here goes..",
-    "",
-    "Moltvane is for use with DOS HOOKS, DOORS, or LOGINx.BAT",
-    "It is simply a COMMAND driven program.",
-    "",
-    "There are only TWO valid command lines ",
-    "",
-    "MOLTVANE ? or /H",
-    "",
-    "and",
-    "",
-    "MOLTVANE [SECURITY LEVEL AS USED IN MAKEWILD.DAT]",
-    "",
-    "Any other commands will cause the program to abort!"};
+const std::vector<std::string> kFirstPage(std::begin(expected::kFirstHelpPage),
+                                          std::end(expected::kFirstHelpPage));
 
 const std::vector<std::string> kSecondPage = {
     "The program exits with an ERRORLEVEL of 1 if the Security Level",
