@@ -4,9 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install_packages.sh g++ cmake ninja-build libgtest-dev
-if [ ! -x build/host/moltvane ]; then
-  cmake --preset host >/dev/null
+scripts/install_packages.sh g++ cmake ninja-build
+# A build tree not yet made is configured without the tests, which need
+# GoogleTest; ./test.sh's configure turns them on in the same tree.
+if [ ! -f build/host/build.ninja ]; then
+  cmake --preset host -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build --preset host --target moltvane >/dev/null
 

@@ -49,19 +49,17 @@ constexpr uint16_t kSharingViolation = 0x20;
 constexpr uint16_t kLockViolation = 0x21;
 }  // namespace dos_error
 
-// INT 24h: the error code (low byte of DI) of a critical error.
+// INT 24h: the error code (low byte of DI) of a critical error, for the codes
+// that the runtime or a port names. The others (03h bad command, 04h CRC
+// error, 06h seek error, 08h sector not found, 0Bh read fault) need no name:
+// like a general failure, they raise "Device I/O error".
 namespace critical_code {
 constexpr uint8_t kWriteProtect = 0x00;
 constexpr uint8_t kUnknownUnit = 0x01;
 constexpr uint8_t kNotReady = 0x02;
-constexpr uint8_t kBadCommand = 0x03;
-constexpr uint8_t kCrcError = 0x04;
-constexpr uint8_t kSeekError = 0x06;
 constexpr uint8_t kUnknownMedia = 0x07;
-constexpr uint8_t kSectorNotFound = 0x08;
 constexpr uint8_t kOutOfPaper = 0x09;
 constexpr uint8_t kWriteFault = 0x0A;
-constexpr uint8_t kReadFault = 0x0B;
 constexpr uint8_t kGeneralFailure = 0x0C;
 }  // namespace critical_code
 
@@ -148,7 +146,12 @@ void set_break_checking(bool on);
 void install_critical_error_handler();
 void restore_critical_error_handler();
 
-// INT 21h 4Ch with `code` as the return code.
+// INT 21h 4Ch with `code` as the return code. Every run ends here, through
+// runtime::terminate_process and often from deep inside a service
+// (runtime/run_lifecycle.h), except a run under DOS 1 (terminate_dos1) and a
+// Linux run that a signal ends. The DOS and Linux ports end the process and
+// never return: the frames under way are never unwound, so their destructors
+// never run. The tests' simulator throws, which unwinds them.
 [[noreturn]] void terminate(uint8_t code);
 
 // INT 20h: the DOS 1 way to end, with no return code.

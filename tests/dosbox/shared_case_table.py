@@ -1,26 +1,39 @@
 """The end-to-end case table shared with the host tests,
-tests/e2e/cases.tsv, and the banner its @BANNER@ stands for."""
+tests/e2e/cases.tsv, and the texts its @BANNER@ and @FIRST_HELP_PAGE@ stand
+for, read from the C++ tests' headers in tests/e2e."""
 
 import os
 import re
+import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+E2E = os.path.join(ROOT, "tests", "e2e")
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "release"))
+from release_facts import version  # noqa: E402
 
 
-def project_version():
-    """The version written once, in the root CMakeLists.txt."""
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        found = re.search(r"project\(moltvane VERSION ([0-9.]+)", f.read())
+def header_texts(header, name):
+    """The string literals that `name` is set to in tests/e2e/<header>."""
+    with open(os.path.join(E2E, header)) as f:
+        found = re.search(r"\b%s\[\] =\s*([^;]*);" % name, f.read())
     if not found:
-        raise ValueError("CMakeLists.txt: no project version")
-    return found.group(1)
+        raise ValueError("%s: no %s" % (header, name))
+    texts = re.findall(r'"([^"]*)"', found.group(1))
+    if not texts or any("\\" in text for text in texts):
+        raise ValueError("%s: %s is not plain string literals" % (header, name))
+    return texts
 
 
-BANNER_LINE = "Moltvane for Wildcat 3.xx Version " + project_version()
-ATTRIBUTION_LINE = "Author and maker: Moltvane developers"
+BANNER_LINE = header_texts("expected_banner.h", "kBannerHead")[0] + version()
+ATTRIBUTION_LINE = header_texts("expected_banner.h", "kAttributionLine")[0]
 # The banner on a redirected standard output: both lines and two empty ones.
 REDIRECTED_BANNER = (BANNER_LINE + "\r\n" + ATTRIBUTION_LINE +
                      "\r\n\r\n\r\n").encode()
+# The lines of the first help page on a redirected standard output.
+FIRST_HELP_PAGE = "".join(
+    line + "\r\n"
+    for line in header_texts("expected_help_page.h", "kFirstHelpPage")).encode()
 
 
 def unescape(field):
@@ -68,5 +81,6 @@ def load(path):
             cases.append(SharedCase(
                 name, unescape(tail), None if userinfo == "-" else userinfo,
                 int(exit_code),
-                unescape(stdout).replace(b"@BANNER@", REDIRECTED_BANNER)))
+                unescape(stdout).replace(b"@BANNER@", REDIRECTED_BANNER)
+                .replace(b"@FIRST_HELP_PAGE@", FIRST_HELP_PAGE)))
     return cases

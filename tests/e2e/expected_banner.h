@@ -1,6 +1,8 @@
 // The banner every run of the program writes first, as the tests expect it;
 // the cases table writes it as @BANNER@. The version is the project's own
-// (level_check/version.h, made from the root CMakeLists.txt).
+// (level_check/version.h, made from the root CMakeLists.txt). The Python
+// tests read kBannerHead and kAttributionLine from here
+// (tests/dosbox/shared_case_table.py).
 #pragma once
 
 #include <array>
@@ -21,8 +23,9 @@ constexpr std::array<char, HeadSize + TailSize - 1> joined(
   return text;
 }
 
+inline constexpr char kBannerHead[] = "Moltvane for Wildcat 3.xx Version ";
 inline constexpr auto kBannerText =
-    joined("Moltvane for Wildcat 3.xx Version ", level_check::texts::kVersion);
+    joined(kBannerHead, level_check::texts::kVersion);
 inline constexpr const char* kBannerLine = kBannerText.data();
 inline constexpr char kAttributionLine[] =
     "Author and maker: Moltvane developers";

@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include "tests/named_cases.h"
 #include "tests/posix/program_run.h"
 
 namespace moltvane_test {
 namespace {
+
+using named_cases::PrintTo;
 
 constexpr size_t kLongestItem = 32766;
 constexpr size_t kLongItemStart = 100000;  // it ends past 128 KB
@@ -32,10 +35,6 @@ struct LongItemCase {
   std::string output;
 };
 
-std::ostream& operator<<(std::ostream& out, const LongItemCase& c) {
-  return out << c.name;
-}
-
 class LongItemAcrossBlocks : public testing::TestWithParam<LongItemCase> {};
 
 TEST_P(LongItemAcrossBlocks, ComesWholeAndOnce) {
@@ -52,16 +51,12 @@ TEST_P(LongItemAcrossBlocks, ComesWholeAndOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, LongItemAcrossBlocks,
-    testing::Values(
-        LongItemCase{"longest_allowed", kLongestItem, 1,
-                     std::string(kBanner) + "Security Levels Match\r\n"},
-        LongItemCase{"one_byte_too_long", kLongestItem + 1, 0,
-                     std::string(kBanner) +
-                         "\r\nIllegal function call in module MOLTVANE at "
-                         "address @PLACE@\r\n"}),
-    [](const testing::TestParamInfo<LongItemCase>& info) {
-      return std::string(info.param.name);
-    });
+    testing::Values(LongItemCase{"longest_allowed", kLongestItem, 1,
+                                 std::string(kBanner) +
+                                     "Security Levels Match\r\n"},
+                    LongItemCase{"one_byte_too_long", kLongestItem + 1, 0,
+                                 banner_and_report("Illegal function call")}),
+    named_cases::by_name);
 
 }  // namespace
 }  // namespace moltvane_test

@@ -15,11 +15,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/named_cases.h"
 #include "tests/posix/program_run.h"
 
 namespace moltvane_test {
 namespace {
 
+using named_cases::PrintTo;
 using Clock = std::chrono::steady_clock;
 
 // The program in `directory` with no terminal, standard output on a pipe the
@@ -192,10 +194,6 @@ struct FullPipeCase {
   int exit_code;
 };
 
-std::ostream& operator<<(std::ostream& out, const FullPipeCase& run) {
-  return out << run.name;
-}
-
 const FullPipeCase kFullPipeCases[] = {
     // All output goes when the run ends.
     {"verdict", caller_file("100"), {"100"}, "", 1},
@@ -288,9 +286,7 @@ TEST_P(FullPipeTest, SignalEndsARunWaitingForRoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FullPipeTest, testing::ValuesIn(kFullPipeCases),
-                         [](const testing::TestParamInfo<FullPipeCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 // Each help page is out on standard output while its wait reads standard
 // input, and the bytes are those of a run with all the keys typed ahead.

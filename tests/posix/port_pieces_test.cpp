@@ -20,9 +20,12 @@
 #include "platform/posix/dos_name_match.h"
 #include "platform/posix/output_buffer.h"
 #include "platform/posix/restore_sequence.h"
+#include "tests/named_cases.h"
 
 namespace posix_port {
 namespace {
+
+using named_cases::PrintTo;
 
 // --- The command tail area --------------------------------------------------
 
@@ -31,8 +34,6 @@ struct TailCase {
   std::vector<std::string> arguments;
   std::string text;  // the bytes before the carriage return
 };
-
-void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandTailAreaTest : public testing::TestWithParam<TailCase> {};
 
@@ -73,9 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"exactly_126_bytes",
                  {std::string(124, 'x'), "y"},
                  " " + std::string(124, 'x') + " "}),
-    [](const testing::TestParamInfo<TailCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // --- Failures as DOS codes --------------------------------------------------
 
@@ -85,8 +84,6 @@ struct ErrnoCase {
   uint16_t dos_error;     // 0 for a critical error
   uint8_t critical_code;  // the INT 24h error code of a critical error
 };
-
-void PrintTo(const ErrnoCase& c, std::ostream* out) { *out << c.name; }
 
 class DosFailureTest : public testing::TestWithParam<ErrnoCase> {};
 
@@ -129,9 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoCase{"input_output_error", EIO, 0, 0x0C},
                     ErrnoCase{"no_medium", ENOMEDIUM, 0, 0x02},
                     ErrnoCase{"no_such_device", ENODEV, 0, 0x01}),
-    [](const testing::TestParamInfo<ErrnoCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(DosFailureTest, ALockHeldElsewhereIsASharingViolation) {
   const DosFailure failure = sharing_violation();
@@ -155,8 +150,6 @@ struct NameCase {
   std::vector<std::string> entries;
   const char* expected;  // nullptr: no match
 };
-
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class DosNameMatchTest : public testing::TestWithParam<NameCase> {};
 
@@ -190,9 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "DAT"},
                  nullptr},
         NameCase{"empty_directory", {}, nullptr}),
-    [](const testing::TestParamInfo<NameCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // --- Glyphs -----------------------------------------------------------------
 

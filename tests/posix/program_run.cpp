@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/e2e/expected_help_page.h"
+
 namespace moltvane_test {
 
 // The program under test; tests/memcheck.sh names another link of it.
@@ -164,16 +166,34 @@ std::string unescape(std::string_view text) {
   return bytes;
 }
 
-std::string with_banner(std::string_view text) {
-  constexpr std::string_view kToken = "@BANNER@";
+namespace {
+
+std::string first_help_page() {
+  std::string page;
+  for (const char* line : expected::kFirstHelpPage) {
+    page += line;
+    page += "\r\n";
+  }
+  return page;
+}
+
+std::string replaced(std::string_view text, std::string_view token,
+                     const std::string& by) {
   std::string expanded;
-  for (size_t at; (at = text.find(kToken)) != std::string_view::npos;) {
+  for (size_t at; (at = text.find(token)) != std::string_view::npos;) {
     expanded += text.substr(0, at);
-    expanded += kBanner;
-    text.remove_prefix(at + kToken.size());
+    expanded += by;
+    text.remove_prefix(at + token.size());
   }
   expanded += text;
   return expanded;
+}
+
+}  // namespace
+
+std::string with_fixed_texts(std::string_view text) {
+  return replaced(replaced(text, "@BANNER@", kBanner), "@FIRST_HELP_PAGE@",
+                  first_help_page());
 }
 
 bool matches_with_places(std::string_view expected, std::string_view actual,

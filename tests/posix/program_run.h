@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/expected_banner.h"
+#include "tests/e2e/expected_report_line.h"
 
 namespace moltvane_test {
 
@@ -65,8 +66,9 @@ std::vector<std::string> arguments_for_tail(const std::string& tail);
 // \r, \n, \t, \\ and \xHH escapes as the cases table writes them.
 std::string unescape(std::string_view text);
 
-// `text` with each @BANNER@ of the cases table replaced by kBanner.
-std::string with_banner(std::string_view text);
+// `text` with each @BANNER@ of the cases table replaced by kBanner, and each
+// @FIRST_HELP_PAGE@ by the lines of expected::kFirstHelpPage.
+std::string with_fixed_texts(std::string_view text);
 
 // Whether `actual` is `expected` with each @PLACE@ standing for HHHH:HHHH
 // (upper-case hex digits); the places found are appended to `places`.
@@ -86,5 +88,11 @@ std::string caller_file(std::string_view level);
 
 // The program's first lines on a redirected standard output.
 inline const std::string& kBanner = expected::kRedirectedBanner;
+
+// The output of a run that ends with the report of `message`, its place
+// written as @PLACE@ for matches_with_places.
+inline std::string banner_and_report(std::string_view message) {
+  return kBanner + "\r\n" + expected::report_line(message, "@PLACE@") + "\r\n";
+}
 
 }  // namespace moltvane_test

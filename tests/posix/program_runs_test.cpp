@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/posix/program_run.h"
 
 namespace moltvane_test {
 namespace {
+
+using named_cases::PrintTo;
 
 // A fixed old time for files the tests lay down, so that any write by the
 // program would show as a changed modification time.
@@ -30,11 +33,6 @@ void age(const std::string& path) {
 void put_caller_file(const std::string& path, std::string_view bytes) {
   write_file(path, bytes);
   age(path);
-}
-
-std::string report(std::string_view message) {
-  return std::string(kBanner) + "\r\n" + std::string(message) +
-         " in module MOLTVANE at address @PLACE@\r\n";
 }
 
 const std::string kMatch = std::string(kBanner) + "Security Levels Match\r\n";
@@ -54,10 +52,6 @@ struct TableCase {
   std::string output;
 };
 
-std::ostream& operator<<(std::ostream& out, const TableCase& table_case) {
-  return out << table_case.name;
-}
-
 std::vector<TableCase> load_table() {
   std::vector<TableCase> cases;
   std::ifstream table(e2e_directory() + "/cases.tsv");
@@ -75,7 +69,8 @@ std::vector<TableCase> load_table() {
       continue;
     }
     cases.push_back({fields[0], unescape(fields[1]), fields[2],
-                     std::stoi(fields[3]), with_banner(unescape(fields[4]))});
+                     std::stoi(fields[3]),
+                     with_fixed_texts(unescape(fields[4]))});
   }
   return cases;
 }
@@ -110,9 +105,7 @@ TEST_P(CasesTableTest, RunsAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CasesTableTest, testing::ValuesIn(load_table()),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                           return info.param.name;
-                         });
+                         named_cases::by_name);
 
 // --- Files on a POSIX disk and the command line as arguments ----------------
 
@@ -163,10 +156,6 @@ struct PortCase {
   bool as_another_user = false;
 };
 
-std::ostream& operator<<(std::ostream& out, const PortCase& port_case) {
-  return out << port_case.name;
-}
-
 const std::string kLevel100 = caller_file("100");
 
 const PortCase kPortCases[] = {
@@ -174,35 +163,35 @@ const PortCase kPortCases[] = {
      [](auto&, auto&) {},
      {"100"},
      0,
-     report("File not found")},
+     banner_and_report("File not found")},
     {"directory_of_that_name",
      [](auto& node, auto&) {
        ::mkdir(node.file("USERINFO.DAT").c_str(), 0755);
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"fifo_of_that_name",
      [](auto& node, auto&) {
        ::mkfifo(node.file("USERINFO.DAT").c_str(), 0644);
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"link_to_an_endless_device",
      [](auto& node, auto&) {
        ::symlink("/dev/zero", node.file("USERINFO.DAT").c_str());
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"link_loop_of_that_name",
      [](auto& node, auto&) {
        ::symlink("USERINFO.DAT", node.file("USERINFO.DAT").c_str());
      },
      {"100"},
      0,
-     report("Path/File access error")},
+     banner_and_report("Path/File access error")},
     {"link_to_a_caller_file",
      [](auto& node, auto&) {
        ::mkdir(node.file("board").c_str(), 0755);
@@ -257,7 +246,7 @@ const PortCase kPortCases[] = {
      },
      {"100"},
      0,
-     report("Permission denied")},
+     banner_and_report("Permission denied")},
     {"unreadable_file",
      [](auto& node, auto&) {
        put_caller_file(node.file("USERINFO.DAT"), kLevel100);
@@ -265,7 +254,7 @@ const PortCase kPortCases[] = {
      },
      {"100"},
      0,
-     report("Path/File access error"),
+     banner_and_report("Path/File access error"),
      true},
     {"arguments_joined_by_one_blank",
      [](auto& node, auto&) {
@@ -331,9 +320,7 @@ TEST_P(PortCaseTest, RunsAsOnDos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Port, PortCaseTest, testing::ValuesIn(kPortCases),
-                         [](const testing::TestParamInfo<PortCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 // --- The place in an error report -------------------------------------------
 
@@ -346,7 +333,8 @@ std::string place_of_report(const std::string& caller_bytes,
   const RunResult run =
       run_program({.arguments = {"100"}, .directory = node.path()});
   std::vector<std::string> places;
-  EXPECT_TRUE(matches_with_places(report(message), run.output, &places))
+  EXPECT_TRUE(
+      matches_with_places(banner_and_report(message), run.output, &places))
       << testing::PrintToString(run.output);
   return places.empty() ? "" : places[0];
 }
@@ -375,8 +363,6 @@ struct TypedInputCase {
   size_t prompts;  // waits reached before the input ran out or both ended
 };
 
-void PrintTo(const TypedInputCase& c, std::ostream* out) { *out << c.name; }
-
 class TypedInputTest : public testing::TestWithParam<TypedInputCase> {};
 
 TEST_P(TypedInputTest, EachHelpWaitTakesOneByte) {
@@ -400,14 +386,11 @@ TEST_P(TypedInputTest, EachHelpWaitTakesOneByte) {
             GetParam().prompts == 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Input, TypedInputTest,
-    testing::Values(TypedInputCase{"no_byte", "", 1},
-                    TypedInputCase{"one_byte", "x", 2},
-                    TypedInputCase{"two_bytes", "x\r", 2}),
-    [](const testing::TestParamInfo<TypedInputCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Input, TypedInputTest,
+                         testing::Values(TypedInputCase{"no_byte", "", 1},
+                                         TypedInputCase{"one_byte", "x", 2},
+                                         TypedInputCase{"two_bytes", "x\r", 2}),
+                         named_cases::by_name);
 
 // --- Standard output on a pipe nobody reads ---------------------------------
 
@@ -416,8 +399,6 @@ struct ClosedPipeCase {
   bool caller_file_present;
   int exit_code;
 };
-
-void PrintTo(const ClosedPipeCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosedPipeTest : public testing::TestWithParam<ClosedPipeCase> {};
 
@@ -438,13 +419,11 @@ TEST_P(ClosedPipeTest, LosesTheBytesAndEndsAsUsual) {
   EXPECT_EQ(run.exit_code, GetParam().exit_code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pipe, ClosedPipeTest,
-    testing::Values(ClosedPipeCase{"verdict", true, 1},
-                    ClosedPipeCase{"error_report", false, 0}),
-    [](const testing::TestParamInfo<ClosedPipeCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Pipe, ClosedPipeTest,
+                         testing::Values(ClosedPipeCase{"verdict", true, 1},
+                                         ClosedPipeCase{"error_report", false,
+                                                        0}),
+                         named_cases::by_name);
 
 }  // namespace
 }  // namespace moltvane_test

@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "runtime/run_lifecycle.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using runtime::Adapter;
 
 struct AdapterCase {
@@ -21,8 +23,6 @@ struct AdapterCase {
   bool colour_200_line;
   bool monochrome_display;
 };
-
-void PrintTo(const AdapterCase& c, std::ostream* out) { *out << c.name; }
 
 runtime::AdapterInfo classified(const sim::AdapterAnswers& answers) {
   sim::Machine m;
@@ -146,8 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Adapter::Cga,
                     true,
                     false}),
-    [](const testing::TestParamInfo<AdapterCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 }  // namespace

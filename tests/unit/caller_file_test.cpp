@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_report_line.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
 #include "tests/unit/service_run.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 constexpr char kMatch[] = "Security Levels Match";
 constexpr char kNoMatch[] = "Security Levels Do Not Match";
@@ -37,8 +41,6 @@ struct CallerCase {
   std::string tail;
   int exit_code;
 };
-
-void PrintTo(const CallerCase& c, std::ostream* out) { *out << c.name; }
 
 class CallerFile : public testing::TestWithParam<CallerCase> {};
 
@@ -104,9 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"empty_line_counts_not_slot_13",
                    numbered_lines(20, {{5, ""}, {12, "100"}, {13, "200"}}),
                    " 200", 255}),
-    [](const testing::TestParamInfo<CallerCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(CallerFileDirectory, IsReadFromTheCurrentDirectoryOnly) {
   const std::string bytes = numbered_lines(20, {{12, "100"}});
@@ -125,9 +125,7 @@ TEST(CallerFileDirectory, IsReadFromTheCurrentDirectoryOnly) {
   EXPECT_EQ(missing.exit_code, 0);
   EXPECT_EQ(missing.opened_paths,
             std::vector<std::string>{"C:\\NODE1\\USERINFO.DAT"});
-  EXPECT_TRUE(std::regex_match(
-      missing.row_text(6), std::regex("File not found in module MOLTVANE "
-                                      "at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(missing.row_text(6)), "File not found")
       << missing.row_text(6);
 }
 
@@ -174,10 +172,6 @@ struct LateItemsCase {
   const char* message;       // of the report, or nullptr for the verdict
 };
 
-std::ostream& operator<<(std::ostream& out, const LateItemsCase& c) {
-  return out << c.name;
-}
-
 class LateItems : public testing::TestWithParam<LateItemsCase> {};
 
 TEST_P(LateItems, FollowEveryRuleOfReading) {
@@ -192,10 +186,7 @@ TEST_P(LateItems, FollowEveryRuleOfReading) {
   }
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.row_text(5), padded(""));
-  EXPECT_TRUE(std::regex_match(
-      r.row_text(6),
-      std::regex(std::string(c.message) +
-                 " in module MOLTVANE at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(r.row_text(6)), c.message)
       << r.row_text(6);
 }
 
@@ -222,9 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         LateItemsCase{"quoted_item_one_byte_too_long",
                       "\"" + letters(32767) + "\"\r\n",
                       "Illegal function call"}),
-    [](const testing::TestParamInfo<LateItemsCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // A late item fails with "Out of string space" exactly when its text would
 // not have fitted beside what the run holds then: the version text, the
@@ -271,7 +260,8 @@ TEST(LateItemsRoom, OutOfStringSpaceExactlyWhenTheItemWouldNotFit) {
   EXPECT_EQ(fitting.row_text(5), padded(kMatch));
   const sim::Result one_more = run_with_item_21(fits + 1u);
   EXPECT_EQ(one_more.exit_code, 0) << "item 21 of " << fits + 1 << " bytes";
-  EXPECT_EQ(one_more.row_text(6).rfind("Out of string space in module ", 0), 0u)
+  EXPECT_EQ(expected::message_on_row(one_more.row_text(6)),
+            "Out of string space")
       << one_more.row_text(6);
   EXPECT_TRUE(one_more.open_handles.empty());
 }
@@ -289,18 +279,17 @@ TEST(CallerFileEnd, AFailingReadHasOnePlaceWhicheverItemFails) {
       {"Input past end of file", "   "},
       {"Illegal function call", letters(32767) + "\r\n"},
   };
-  const std::regex report(
-      "(.*) in module MOLTVANE at address ([0-9A-F]{4}:[0-9A-F]{4}) *");
   for (const OnePlaceCase& c : cases) {
     std::vector<std::string> places;
     for (const int lines : {2, 24}) {
       const sim::Result r = sim::run(sim::machine_with_caller_file(
           numbered_lines(lines, {}) + c.after_lines, " 100"));
-      std::smatch found;
       const std::string row = r.row_text(6);
-      ASSERT_TRUE(std::regex_match(row, found, report)) << row;
-      EXPECT_EQ(found[1], c.message) << lines << " lines";
-      places.push_back(found[2]);
+      const std::optional<expected::ReportLine> report =
+          expected::report_on_row(row);
+      ASSERT_TRUE(report) << row;
+      EXPECT_EQ(report->message, c.message) << lines << " lines";
+      places.push_back(report->place);
     }
     EXPECT_EQ(places[0], places[1]) << c.message;
   }
@@ -311,9 +300,7 @@ TEST(CallerFileEnd, BlanksAfterTheLastItemAreInputPastEndOfFile) {
       numbered_lines(20, {{12, "100"}}) + "   ", " 100"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.row_text(5), padded(""));
-  EXPECT_TRUE(std::regex_match(
-      r.row_text(6), std::regex("Input past end of file in module MOLTVANE "
-                                "at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(r.row_text(6)), "Input past end of file")
       << r.row_text(6);
   for (int row = 1; row <= r.rows; ++row) {
     EXPECT_EQ(r.row_text(row).find("Security Levels"), std::string::npos)

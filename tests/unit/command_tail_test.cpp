@@ -7,10 +7,12 @@
 #include <deque>
 #include <string>
 
+#include "tests/named_cases.h"
 #include "tests/unit/service_run.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using service_run::redirected_machine;
 using service_run::run_services;
 using service_run::text_of;
@@ -20,8 +22,6 @@ struct TailCase {
   std::string tail;  // as DOS stores it, before its carriage return
   std::string expected;
 };
-
-void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 
 // The text of one fetch of the command tail, in a run that ends normally
 // with nothing reported.
@@ -71,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         TailCase{"longest", " " + std::string(125, 'x'),
                  std::string(125, 'X')}),
-    [](const testing::TestParamInfo<TailCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // An area without a carriage return or zero byte cannot come from DOS's
 // command interpreter; the scan still stays inside the 127 bytes (the
@@ -83,8 +81,6 @@ struct RawAreaCase {
   std::string area;
   std::string expected;
 };
-
-void PrintTo(const RawAreaCase& c, std::ostream* out) { *out << c.name; }
 
 class MalformedTailArea : public testing::TestWithParam<RawAreaCase> {};
 
@@ -106,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         RawAreaCase{"blanks_only_no_terminator", std::string(127, ' '), ""},
         RawAreaCase{"terminator_last", std::string(126, 'c') + "\r",
                     std::string(126, 'C')}),
-    [](const testing::TestParamInfo<RawAreaCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(CommandTailFetches, ThreeFetchesAreSeparateTextsWithTheSameBytes) {
   sim::Machine m = redirected_machine();

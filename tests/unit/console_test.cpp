@@ -7,16 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
 #include "tests/unit/service_run.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using runtime::clear_screen;
 using runtime::locate;
 using runtime::print_line;
@@ -45,8 +46,6 @@ struct ScreenCase {
   int cursor_row;
   int cursor_column;
 };
-
-void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
 
 class PrintOnScreen : public testing::TestWithParam<ScreenCase> {};
 
@@ -132,9 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"a", "", "b"},
                                4,
                                1}),
-    [](const testing::TestParamInfo<ScreenCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(PrintOnScreen, FitsAgainstFortyColumns) {
   sim::Machine m;
@@ -298,8 +295,6 @@ struct GeometryCase {
   runtime::Adapter adapter;
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
-
 class ClearScreen : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(ClearScreen, BlanksEveryRowInFillAttributeAndHomesCursor) {
@@ -338,9 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"mono_80x25", 7, 80, 25, runtime::Adapter::Monochrome},
         GeometryCase{"ega_80x43", 3, 80, 43, runtime::Adapter::Ega},
         GeometryCase{"vga_80x50", 3, 80, 50, runtime::Adapter::Vga}),
-    [](const testing::TestParamInfo<GeometryCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Placing the cursor
@@ -354,8 +347,6 @@ struct LocateCase {
   int16_t column;
   bool accepted;
 };
-
-void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.name; }
 
 class Locate : public testing::TestWithParam<LocateCase> {};
 
@@ -384,10 +375,7 @@ TEST_P(Locate, AcceptsScreenPositionsAndRefusesOthersWithError5) {
     EXPECT_EQ(r.stdout_bytes, "");
     expect_cursor_at(r, c.row, c.column);
   } else {
-    EXPECT_TRUE(std::regex_match(
-        r.stdout_bytes,
-        std::regex("\r\nIllegal function call in module MOLTVANE at address "
-                   "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+    EXPECT_EQ(service_run::reported_message(r), "Illegal function call")
         << r.stdout_bytes;
     // The cursor stayed at 5,10 until the report's two line ends.
     expect_cursor_at(r, 7, 1);
@@ -414,9 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"forty_columns_41", 40, 25, 1, 41, false},
         LocateCase{"tall_screen_row_43", 80, 43, 43, 80, true},
         LocateCase{"tall_screen_row_44", 80, 43, 44, 1, false}),
-    [](const testing::TestParamInfo<LocateCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(Locate, RefusedAsFirstScreenUseLeavesDisplayUntouched) {
   sim::Machine m;
@@ -447,8 +433,6 @@ struct ControlCase {
   int end_row;
   int end_column;
 };
-
-void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 class ControlBytes : public testing::TestWithParam<ControlCase> {};
 
@@ -497,9 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"down", 10, 5, "\x1F", 11, 5},
         ControlCase{"down_on_window_bottom_stays", 24, 5, "\x1F", 24, 5},
         ControlCase{"down_on_reserved_row_stays", 25, 5, "\x1F", 25, 5}),
-    [](const testing::TestParamInfo<ControlCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 struct TabCase {
   int16_t column;
@@ -586,8 +568,6 @@ struct RedirectedCase {
   std::function<void()> operations;
   std::string bytes;
 };
-
-void PrintTo(const RedirectedCase& c, std::ostream* out) { *out << c.name; }
 
 class RedirectedOutput : public testing::TestWithParam<RedirectedCase> {};
 
@@ -692,9 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
                          print_line("z");
                        },
                        "abcz\r\n"}),
-    [](const testing::TestParamInfo<RedirectedCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 struct DeviceCase {
   const char* name;
@@ -702,8 +680,6 @@ struct DeviceCase {
   bool device_information_fails;
   bool redirected;
 };
-
-void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
 
 // When the device information cannot be read, both handles count as
 // redirected; the bytes then reach the console device through DOS.
@@ -748,9 +724,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceCase{"serial", sim::kSerialDevice, false, true},
                     DeviceCase{"unanswered_request", sim::kConsoleDevice, true,
                                true}),
-    [](const testing::TestParamInfo<DeviceCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Geometry chosen at the start
@@ -768,8 +742,6 @@ struct DisplayCase {
   uint8_t used_rows;
   bool mode_set;
 };
-
-void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.name; }
 
 class Geometry : public testing::TestWithParam<DisplayCase> {};
 
@@ -909,9 +881,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 Adapter::Monochrome, false, 7, 80, 25, true},
                     DisplayCase{"wide_text_mode_refused", 0x54, 132, 43,
                                 Adapter::Vga, false, 3, 80, 25, true}),
-    [](const testing::TestParamInfo<DisplayCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(Geometry, CursorOnLastRowAtStartScrollsOnceAtFirstUse) {
   sim::Machine m = lettered_screen();
@@ -977,8 +947,6 @@ struct PaletteCase {
   const std::vector<uint8_t>* palette;  // nullptr: none loaded
 };
 
-void PrintTo(const PaletteCase& c, std::ostream* out) { *out << c.name; }
-
 class Palette : public testing::TestWithParam<PaletteCase> {};
 
 TEST_P(Palette, LoadedAtFirstUseAndAgainAtTheEndOnEgaAndVgaOnly) {
@@ -1014,9 +982,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{"mcga", Adapter::Mcga, 3, false, nullptr},
         PaletteCase{"monochrome", Adapter::Monochrome, 7, false, nullptr},
         PaletteCase{"hercules", Adapter::Hercules, 7, false, nullptr}),
-    [](const testing::TestParamInfo<PaletteCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // Runs that stop the process without the end sequence show what the start
 // and the first use of the screen did on their own.
@@ -1047,8 +1013,6 @@ struct LayoutCase {
   uint8_t used_page;
   bool wait_for_retrace;
 };
-
-void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class DisplayLayout : public testing::TestWithParam<LayoutCase> {};
 
@@ -1099,9 +1063,7 @@ INSTANTIATE_TEST_SUITE_P(
                                8192, 2, true},
                     LayoutCase{"graphics_page_1_reset_to_page_0", 0x12, 80, 30,
                                1, Adapter::Vga, 0xB800, 0, 0, false}),
-    [](const testing::TestParamInfo<LayoutCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---------------------------------------------------------------------------
 // The cursor: hidden during the run, its start-up shape back at the end
@@ -1162,8 +1124,6 @@ struct ShapeCase {
   int shape_sets;
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
-
 class StartUpShape : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(StartUpShape, ComesBackAtTheEnd) {
@@ -1200,9 +1160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2},
         ShapeCase{"after_mode_reset", 0x13, 25, Adapter::Vga, 0x0607, 0x0607,
                   2}),
-    [](const testing::TestParamInfo<ShapeCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(ConsoleRestore, DoesNothingWhenTheScreenWasNeverUsed) {
   for (const uint16_t stdout_device : {sim::kConsoleDevice, sim::kDiskFile}) {

@@ -9,9 +9,12 @@
 
 #include "runtime/error_numbers.h"
 #include "runtime/text_file.h"
+#include "tests/named_cases.h"
 #include "tests/unit/service_run.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 namespace error = runtime::error;
 using service_run::redirected_machine;
@@ -34,8 +37,6 @@ struct CriticalCase {
   pc::CriticalError critical;  // ah, error code, device attribute, extended
   uint16_t run_time_error;
 };
-
-void PrintTo(const CriticalCase& c, std::ostream* out) { *out << c.name; }
 
 class CriticalErrorMap : public testing::TestWithParam<CriticalCase> {};
 
@@ -121,9 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         CriticalCase{"damaged_allocation_table",
                      {kNotDisk, 0x0C, kBlockDevice, 0},
                      error::kDeviceIoError}),
-    [](const testing::TestParamInfo<CriticalCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---- Through a run ----
 
@@ -137,8 +136,6 @@ struct CriticalRunCase {
   const char* message;
   int disk_resets;
 };
-
-void PrintTo(const CriticalRunCase& c, std::ostream* out) { *out << c.name; }
 
 class CriticalErrorDuringACall
     : public testing::TestWithParam<CriticalRunCase> {};
@@ -288,8 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
                         {kDiskRead, 0x0C, kBlockDevice, 0},
                         "Device I/O error",
                         0}),
-    [](const testing::TestParamInfo<CriticalRunCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 }  // namespace

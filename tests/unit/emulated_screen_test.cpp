@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/emulated_pc/screen.h"
+#include "tests/named_cases.h"
 
 namespace {
 
 using emulated_pc::Screen;
+using named_cases::PrintTo;
 
 std::string row_text(const Screen& screen, int row) {
   std::string text;
@@ -88,8 +90,6 @@ struct ScrollCase {
   std::string told;
 };
 
-void PrintTo(const ScrollCase& c, std::ostream* out) { *out << c.name; }
-
 class EmulatedScreenScroll : public testing::TestWithParam<ScrollCase> {};
 
 TEST_P(EmulatedScreenScroll, MovesOrBlanksTheRectangleCutToTheScreen) {
@@ -150,9 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                1,
                                {"AAAA", "BBBB", "CDDD", "D   "},
                                "scroll 2,1-3,3 by 1 fill 71"}),
-    [](const testing::TestParamInfo<ScrollCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(EmulatedScreenTeletype, BellIsToldAndMovesNothing) {
   Screen screen(3, 5);

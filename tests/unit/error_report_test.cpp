@@ -6,31 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "runtime/run_lifecycle.h"
+#include "tests/e2e/expected_report_line.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
+#include "tests/unit/service_run.h"
 
 namespace {
 
+using expected::place_text;
+using expected::report_line;
+using named_cases::PrintTo;
 using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
-
-std::string place_text(const pc::CodePlace& place) {
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", place.segment, place.offset);
-  return text;
-}
-
-std::string report_line(const std::string& message, const sim::Result& r) {
-  return message + " in module MOLTVANE at address " + place_text(r.last_place);
-}
 
 // USERINFO.DAT missing, the command line " 100".
 sim::Machine missing_caller_file() {
@@ -67,7 +61,7 @@ TEST(ReportLayout, AtTheConsoleShowsReportThenPromptAndWaits) {
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> rows = unit::kBannerRows;
-  rows.insert(rows.end(), {"", report_line("File not found", r), "",
+  rows.insert(rows.end(), {"", report_line("File not found", r.last_place), "",
                            "Hit any key to return to system"});
   expect_screen(r, rows);
   expect_cursor_at(r, 9, 1);
@@ -76,7 +70,7 @@ TEST(ReportLayout, AtTheConsoleShowsReportThenPromptAndWaits) {
   EXPECT_TRUE(waited_for_key(r));
   EXPECT_EQ(r.stdout_bytes, "");
   EXPECT_EQ(r.console_output,
-            "\r\n" + report_line("File not found", r) +
+            "\r\n" + report_line("File not found", r.last_place) +
                 "\r\n\r\nHit any key to return to system\r\n");
   EXPECT_TRUE(r.open_handles.empty());
 }
@@ -90,7 +84,8 @@ TEST_P(ReportWithRedirectedOutput, GoesToStandardOutputWithoutPrompt) {
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.stdout_bytes, unit::kBannerBytes + "\r\n" +
-                                report_line("File not found", r) + "\r\n");
+                                report_line("File not found", r.last_place) +
+                                "\r\n");
   EXPECT_FALSE(waited_for_key(r));
   EXPECT_EQ(r.keys_left, 1u);
   expect_screen(r, {});
@@ -119,7 +114,7 @@ TEST_P(ReportWithRedirectedInput, IsOnTheScreenWithoutPrompt) {
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> rows = unit::kBannerRows;
-  rows.insert(rows.end(), {"", report_line("File not found", r)});
+  rows.insert(rows.end(), {"", report_line("File not found", r.last_place)});
   expect_screen(r, rows);
   expect_cursor_at(r, 7, 1);
   EXPECT_FALSE(waited_for_key(r));
@@ -175,11 +170,7 @@ TEST_P(MessageTexts, ReportNamesTheError) {
     runtime::raise_run_time_error(c.error);
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(std::regex_match(
-      r.stdout_bytes,
-      std::regex("\r\n" + std::string(c.text) +
-                 " in module MOLTVANE at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << r.stdout_bytes;
+  EXPECT_EQ(service_run::reported_message(r), c.text) << r.stdout_bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,10 +220,11 @@ TEST(ReportPlace, DifferentFailingCallsGiveDifferentPlaces) {
   const sim::Result read_result = sim::run(read_fails);
   EXPECT_EQ(open_result.stdout_bytes,
             unit::kBannerBytes + "\r\n" +
-                report_line("File not found", open_result) + "\r\n");
+                report_line("File not found", open_result.last_place) + "\r\n");
   EXPECT_EQ(read_result.stdout_bytes,
             unit::kBannerBytes + "\r\n" +
-                report_line("Path/File access error", read_result) + "\r\n");
+                report_line("Path/File access error", read_result.last_place) +
+                "\r\n");
   EXPECT_NE(place_text(open_result.last_place),
             place_text(read_result.last_place));
 }
@@ -247,9 +239,9 @@ TEST(ReportPlace, ErrorOutsideAServiceCallHasPlaceZero) {
     runtime::raise_run_time_error(5);
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.stdout_bytes,
-            "\r\nIllegal function call in module MOLTVANE at address "
-            "0000:0000\r\n");
+  EXPECT_EQ(
+      r.stdout_bytes,
+      "\r\n" + report_line("Illegal function call", "0000:0000") + "\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +276,8 @@ TEST(EndSequence, ClosesFilesBeforePromptAndRestoresStateAfterIt) {
     EXPECT_EQ(r.break_checking, break_was_on);
     EXPECT_TRUE(r.critical_handler_ever_installed);
     EXPECT_FALSE(r.critical_handler_installed);
-    EXPECT_EQ(r.row_text(6), padded(report_line("Path/File access error", r)));
+    EXPECT_EQ(r.row_text(6),
+              padded(report_line("Path/File access error", r.last_place)));
     EXPECT_EQ(r.row_text(8), padded("Hit any key to return to system"));
   }
 }
@@ -314,8 +307,6 @@ struct FatalCase {
   const char* name;
   uint16_t stdout_device;
 };
-
-void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 
 class TooOldDos : public testing::TestWithParam<FatalCase> {};
 
@@ -353,9 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, TooOldDos,
                          testing::Values(FatalCase{"console",
                                                    sim::kConsoleDevice},
                                          FatalCase{"file", sim::kDiskFile}),
-                         [](const testing::TestParamInfo<FatalCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 TEST(TooOldDos, EveryVersionFrom210RunsNormally) {
   for (const pc::DosVersion version :

@@ -4,35 +4,25 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_help_page.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using unit::expect_cursor_at;
 using unit::expect_screen;
 using unit::padded;
 
-const std::vector<std::string> kFirstPage = {
-    "HELP...",
-    "You are asking alot from a free program.  But here goes..",
-    "",
-    "Moltvane is for use with DOS HOOKS, DOORS, or LOGINx.BAT",
-    "It is simply a COMMAND driven program.",
-    "",
-    "There are only TWO valid command lines ",
-    "",
-    "MOLTVANE ? or /H",
-    "",
-    "and",
-    "",
-    "MOLTVANE [SECURITY LEVEL AS USED IN MAKEWILD.DAT]",
-    "",
-    "Any other commands will cause the program to abort!"};
+const std::vector<std::string> kFirstPage(std::begin(expected::kFirstHelpPage),
+                                          std::end(expected::kFirstHelpPage));
 
 const std::vector<std::string> kSecondPage = {
     "The program exits with an ERRORLEVEL of 1 if the Security Level",
@@ -83,8 +73,6 @@ struct TailCase {
   bool help;
 };
 
-void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
-
 class HelpRequest : public testing::TestWithParam<TailCase> {};
 
 TEST_P(HelpRequest, ShowsBothPagesOnlyForQuestionMarkOrSlashH) {
@@ -122,9 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TailCase{"slash_other_letter", " /X", false},
                     TailCase{"double_slash_h", " //H", false},
                     TailCase{"blank_between_slash_and_h", " / H", false}),
-    [](const testing::TestParamInfo<TailCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---------------------------------------------------------------------------
 // The pages on the screen
@@ -279,8 +265,6 @@ struct InputRunCase {
   std::size_t bytes_left;
 };
 
-void PrintTo(const InputRunCase& c, std::ostream* out) { *out << c.name; }
-
 class RedirectedInputWaits : public testing::TestWithParam<InputRunCase> {};
 
 TEST_P(RedirectedInputWaits, EachWaitTakesOneByteAndTheEndEndsTheRun) {
@@ -302,9 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InputRunCase{"three", "x\r\n", &kSecondPage, 1},
                     InputRunCase{"zero_bytes_count", std::string(2, '\0'),
                                  &kSecondPage, 0}),
-    [](const testing::TestParamInfo<InputRunCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(HelpWaits, FromNulTheRunEndsAtTheFirstWait) {
   sim::Machine m = help_machine(" /H");

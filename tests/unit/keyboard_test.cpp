@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/screen_expectations.h"
 #include "tests/unit/service_run.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using service_run::run_services;
 using service_run::text_of;
 
@@ -56,8 +58,6 @@ struct KeyCase {
   std::string plain;     // what the poll yields with the functions 01h/00h
   std::string enhanced;  // and with 11h/10h
 };
-
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class OneKeystroke : public testing::TestWithParam<KeyCase> {};
 
@@ -155,9 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"alt_240_on_keypad", 0xF0, 0x00, "\xF0", ""},
         KeyCase{"alt_253_on_keypad", 0xFD, 0x00, "", ""},
         KeyCase{"fd_with_a_scan_code", 0xFD, 0x48, "", ""}),
-    [](const testing::TestParamInfo<KeyCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---------------------------------------------------------------------------
 // Ctrl-Break and the order of typed-ahead keys
@@ -233,10 +231,7 @@ TEST(PollTexts, KeyWithNoTemporaryLeftIsStringFormulaTooComplex) {
   std::string text = "unset";
   const sim::Result r = poll_with_all_temporaries_taken(m, text);
   EXPECT_EQ(text, "unset");
-  EXPECT_EQ(r.stdout_bytes.rfind("\r\nString formula too complex in module "
-                                 "MOLTVANE at address ",
-                                 0),
-            0u)
+  EXPECT_EQ(service_run::reported_message(r), "String formula too complex")
       << r.stdout_bytes;
   EXPECT_EQ(r.exit_code, 0);
 }

@@ -2,16 +2,18 @@
 // by cell.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_report_line.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 #include "tests/unit/screen_expectations.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using unit::expect_screen;
 using unit::padded;
 
@@ -27,8 +29,6 @@ struct PathCase {
   const char* verdict_row_5;
   int exit_code;
 };
-
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class MainFlowPaths : public testing::TestWithParam<PathCase> {};
 
@@ -59,9 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"letter_h", " H", "Security Levels Do Not Match", 255},
         PathCase{"hyphen_question", " -?", "Security Levels Do Not Match",
                  255}),
-    [](const testing::TestParamInfo<PathCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 TEST(MainFlow, EmptyCommandLineShowsNoticeWithoutTouchingCallerFile) {
   for (const char* tail : {"", "   "}) {
@@ -81,9 +79,7 @@ TEST(MainFlow, MissingCallerFileReportsFileNotFoundAndWaitsForAKey) {
   m.pressed_later.push_back(pc::Keystroke{'x', 0x2D});
   const sim::Result r = sim::run(m);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(std::regex_match(
-      r.row_text(6), std::regex("File not found in module MOLTVANE at address "
-                                "[0-9A-F]{4}:[0-9A-F]{4} *")))
+  EXPECT_EQ(expected::message_on_row(r.row_text(6)), "File not found")
       << r.row_text(6);
   EXPECT_EQ(r.row_text(8), padded("Hit any key to return to system"));
   EXPECT_EQ(r.row_text(7), padded(""));

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "runtime/error_report.h"
+#include "tests/named_cases.h"
 #include "tests/sim/simulated_pc.h"
 #include "tests/unit/program_fixtures.h"
 
 namespace {
+
+using named_cases::PrintTo;
 
 // AH at INT 24h: bit 7 set for a character device, bit 0 for a write, bits
 // 3 to 5 for the answers allowed.
@@ -36,8 +39,6 @@ struct OutputFailureCase {
   int failed_output_writes;
   int disk_resets;
 };
-
-void PrintTo(const OutputFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class OutputFailure : public testing::TestWithParam<OutputFailureCase> {};
 
@@ -111,8 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
         OutputFailureCase{"failed_write_not_examined", true, sim::kDiskFile,
                           kBanner.size(), dos_error(5), 1, kBanner, 0,
                           static_cast<int>(kVerdictBytes.size()), 0}),
-    [](const testing::TestParamInfo<OutputFailureCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "runtime/run_lifecycle.h"
 #include "runtime/text.h"
+#include "tests/e2e/expected_report_line.h"
 #include "tests/sim/simulated_pc.h"
 
 namespace service_run {
@@ -39,14 +39,16 @@ inline sim::Result run_services(const sim::Machine& machine,
 }
 
 // The message of the one report on standard output, when the output is
-// exactly "\r\n<message> in module MOLTVANE at address XXXX:XXXX\r\n".
+// exactly a report line between two line ends.
 inline std::optional<std::string> reported_message(const sim::Result& r) {
-  static const std::regex kReport(
-      "\r\n([^\r\n]*) in module MOLTVANE at address "
-      "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  std::smatch match;
-  if (!std::regex_match(r.stdout_bytes, match, kReport)) return std::nullopt;
-  return match[1].str();
+  const std::string& out = r.stdout_bytes;
+  if (out.size() < 4 || !out.starts_with("\r\n") || !out.ends_with("\r\n")) {
+    return std::nullopt;
+  }
+  const std::optional<expected::ReportLine> report =
+      expected::read_report_line(out.substr(2, out.size() - 4));
+  if (!report) return std::nullopt;
+  return report->message;
 }
 
 // A text of the program made from a test's string.

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "runtime/error_numbers.h"
+#include "tests/named_cases.h"
 #include "tests/unit/service_run.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using namespace std::string_literals;
 using runtime::at_end;
 using runtime::close_file;
@@ -103,8 +105,6 @@ struct ItemCase {
   std::string bytes;
   std::vector<std::string> items;
 };
-
-void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }
 
 class ItemReading : public testing::TestWithParam<ItemCase> {};
 
@@ -204,12 +204,8 @@ const ItemCase kItemCases[] = {
     ItemCase{"blanks_across_buffers", repeated(700, ' ') + "A\r\n", {"A"}},
 };
 
-std::string item_case_name(const testing::TestParamInfo<ItemCase>& info) {
-  return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(ByteSequences, ItemReading,
-                         testing::ValuesIn(kItemCases), item_case_name);
+                         testing::ValuesIn(kItemCases), named_cases::by_name);
 
 TEST(ItemReadingEnd, OnlyBlanksLeftIsInputPastEndOfFile) {
   for (const std::string& bytes : {"A\r\n   "s, "   "s,
@@ -458,7 +454,7 @@ TEST_P(ItemSkipping, EndsAsReadingEveryItemDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteSequences, ItemSkipping,
-                         testing::ValuesIn(kItemCases), item_case_name);
+                         testing::ValuesIn(kItemCases), named_cases::by_name);
 
 // Sequences whose reading ends the run, or would with a rule left out: the
 // quotes decide whether the blanks at the end are an item of their own.
@@ -499,7 +495,7 @@ const ItemCase kEndingCases[] = {
         "A\r\n" + repeated(20000, 'L') + "\n\n" + repeated(20000, 'L') + "\r\n",
         {}}};
 INSTANTIATE_TEST_SUITE_P(Endings, ItemSkipping, testing::ValuesIn(kEndingCases),
-                         item_case_name);
+                         named_cases::by_name);
 
 // A port may read more than one block at once (pc::file_read_block): then
 // the bytes of items and their ends fall elsewhere in the buffer and across
@@ -528,9 +524,9 @@ TEST_P(LargerReads, ChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteSequences, LargerReads,
-                         testing::ValuesIn(kItemCases), item_case_name);
+                         testing::ValuesIn(kItemCases), named_cases::by_name);
 INSTANTIATE_TEST_SUITE_P(Endings, LargerReads, testing::ValuesIn(kEndingCases),
-                         item_case_name);
+                         named_cases::by_name);
 
 TEST(ItemSkippingFailures, ReadFailuresEndTheRunAsWhenReadingEveryItem) {
   std::string bytes;
@@ -624,8 +620,6 @@ struct ErrorCase {
   bool opens_nothing;  // the failure comes before DOS is asked to open
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
-
 class ServiceErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ServiceErrors, EndTheRunWithTheirReport) {
@@ -696,9 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
                   opening("ITEMS.DAT"), "Device unavailable", true},
         ErrorCase{"named_drive_without_directory", nullptr,
                   opening("E:ITEMS.DAT"), "Device unavailable", true}),
-    [](const testing::TestParamInfo<ErrorCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---- Names ----
 
@@ -717,8 +709,6 @@ struct NameCase {
   std::string file_name;
   uint16_t refusal;  // 0: taken
 };
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
-
 class NameRules : public testing::TestWithParam<NameCase> {};
 
 TEST_P(NameRules, DecideWhatOpenInputRefuses) {
@@ -759,9 +749,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"device_pipe", "PIPE:", kNoDevice},
         NameCase{"device_name_without_colon", "KYBD", kTaken},
         NameCase{"other_device_with_colon", "COM3:X", kBadName}),
-    [](const testing::TestParamInfo<NameCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---- Paths ----
 
@@ -772,8 +760,6 @@ struct PathCase {
   std::string file_name;
   std::string opened_path;
 };
-
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class PathBuilding : public testing::TestWithParam<PathCase> {};
 
@@ -841,9 +827,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return name + "X";
                  }(),
                  "C:\\NODE1\\X"}),
-    [](const testing::TestParamInfo<PathCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // ---- Refusals by DOS ----
 
@@ -855,12 +839,6 @@ struct DosFailureCase {
                             // under DOS 2
   const char* message;
 };
-
-void PrintTo(const DosFailureCase& c, std::ostream* out) { *out << c.name; }
-
-std::string case_name(const testing::TestParamInfo<DosFailureCase>& info) {
-  return info.param.name;
-}
 
 class OpenRefused : public testing::TestWithParam<DosFailureCase> {};
 
@@ -901,7 +879,7 @@ INSTANTIATE_TEST_SUITE_P(
             "access_denied_dos_2", {2, 11}, 5, 0x20, "Path/File access error"},
         DosFailureCase{
             "path_not_found_dos_2", {2, 10}, 3, 0, "Path not found"}),
-    case_name);
+    named_cases::by_name);
 
 TEST(OpenRefusedMissing, FileAbsentFromTheCurrentDirectoryIsFileNotFound) {
   sim::Machine m = machine_with_items("A\r\n");
@@ -954,7 +932,7 @@ INSTANTIATE_TEST_SUITE_P(
         DosFailureCase{
             "invalid_handle", {6, 22}, 6, 0x06, "Path/File access error"},
         DosFailureCase{"dos_2", {2, 11}, 5, 0x20, "Path/File access error"}),
-    case_name);
+    named_cases::by_name);
 
 class CloseFails : public testing::TestWithParam<DosFailureCase> {};
 
@@ -984,7 +962,7 @@ INSTANTIATE_TEST_SUITE_P(
         DosFailureCase{
             "sharing_violation", {6, 22}, 5, 0x20, "Permission denied"},
         DosFailureCase{"dos_2", {2, 11}, 5, 0x20, "Path/File access error"}),
-    case_name);
+    named_cases::by_name);
 
 // A file left open is closed by the end of the run; when that close fails,
 // the one report still ends the run.
