@@ -57,9 +57,12 @@ endfunction()
 file(READ "${SOURCE_DIR}/LICENSE" MOLTVANE_LICENSE)
 string(REGEX REPLACE "\n$" "" MOLTVANE_LICENSE "${MOLTVANE_LICENSE}")
 indented_text(MOLTVANE_LICENSE_PARAGRAPH "${SOURCE_DIR}/LICENSE" " " ON)
-# The manual shows the sample batch files as they are shipped.
-indented_text(MOLTVANE_DOOR1_BAT "${SOURCE_DIR}/examples/DOOR1.BAT" "   " OFF)
-indented_text(MOLTVANE_LOGIN1_BAT "${SOURCE_DIR}/examples/LOGIN1.BAT" "   " OFF)
+# The manual shows the sample batch files as they are shipped and must be
+# typed, not indented: on DOS a label must start its line.
+foreach(batch DOOR1 DOOR2 LOGIN1)
+  indented_text(MOLTVANE_${batch}_BAT "${SOURCE_DIR}/examples/${batch}.BAT" ""
+                OFF)
+endforeach()
 
 string(CONFIGURE "${template}" text @ONLY)
 write_text("${text}")

@@ -1,17 +1,26 @@
-"""The sample batch files of the BBS archive, and the fail-closed door batch
-file that MOLTVANE.DOC shows (as CLOSED.BAT, taken from the manual as a
-sysop would copy it), run as a board runs them: the archive unpacked into
-the node directory C:\\WCWORK\\NODE1, MVDOOR.COM standing in for each
-door, and the batch file called from C:\\ with a caller file of the level
-it tests, of another level, or none. Each case
-checks the branch taken (the door that ran, if any, and the screen) and
-that nothing waited for a key: a run that waits never ends, and is stopped
-after WAIT_LIMIT_SECONDS.
+"""The sample batch files of the BBS archive run as a board runs them: the
+node directory C:\\WCWORK\\NODE1 holds the caller file that the board wrote
+(the archive's sample caller file USERINFO.SMP, as USERINFO.DAT, at the
+level a case needs, or misread on purpose), or none; the archive is then
+unzipped into it, as MOLTVANE.DOC allows, which must leave that caller
+file alone; MVDOOR.COM stands in for each door, and the batch file is
+called from C:\\. Each case checks the branch taken (the door that ran, if
+any, and the screen) and that nothing waited for a key: a run that waits
+never ends, and is stopped after WAIT_LIMIT_SECONDS.
+
+TRY.BAT is the way MOLTVANE.DOC gives to try the program without a board
+(copy MOLTVANE.COM and USERINFO.SMP, the sample as USERINFO.DAT, into an
+empty directory and run MOLTVANE NEWUSER there): its lines as the manual
+shows them, run from the directory the archive was unzipped into.
+
+The callers that Moltvane misreads (a comma in the name, LF line ends,
+eleven lines) are at level NEWUSER: DOOR1.BAT, which fails open, lets
+them play, and DOOR2.BAT, which fails closed, keeps them out.
 
 Each case runs three ways:
   - under DOSBox, the batch file as shipped, through DOSBox's own shell;
   - under DOSBox and under DOSBox-X with the tail a real COMMAND.COM gives:
-    the MOLTVANE line is replaced by MVLAUNCH, which starts MOLTVANE.COM
+    each MOLTVANE line is replaced by MVLAUNCH, which starts MOLTVANE.COM
     with exactly that tail (dos_command_line.py) and the line's
     redirections, and ends with its exit code for the IF ERRORLEVEL lines
     after it. DOSBox's shell drops the blanks that a real shell keeps, so
@@ -23,6 +32,7 @@ One PASS or FAIL line per run.
 
 import concurrent.futures
 import os
+import re
 import sys
 import zipfile
 
@@ -53,68 +63,121 @@ WAYS = [DOSBOX_SHELL, REAL_TAIL_DOSBOX, REAL_TAIL_DOSBOXX]
 DOSBOXX_FIRST_LINES = ["MVCLOSE"]
 
 
-# The fail-closed form of DOOR1.BAT that MOLTVANE.DOC shows: the door runs
-# only for a match with VALIDATED or SYSOP.
-CLOSED_DOOR = "CLOSED.BAT"
+SAMPLE_CALLER = "USERINFO.SMP"
+CALLER_FILE = "USERINFO.DAT"
 
 
-def with_level(caller, level):
+def with_level(level):
     """The sample caller file with `level` on line 12."""
-    lines = caller.split(b"\r\n")
-    lines[11] = level.encode("ascii")
-    return b"\r\n".join(lines)
+    def make(caller):
+        lines = caller.split(b"\r\n")
+        lines[11] = level.encode("ascii")
+        return b"\r\n".join(lines)
+    return make
 
 
-def closed_door(manual):
-    """CLOSED.BAT as a sysop copies it from the manual (CR LF lines), and
-    what stops it being copied as it stands."""
-    shown = dos_command_line.batch_files_shown(manual.decode("latin-1"))
-    forms = [lines for lines in shown
-             if "GALAXY" in lines and "MOLTVANE VALIDATED<NUL" in lines]
-    if len(forms) != 1:
-        return None, ["MOLTVANE.DOC shows %d fail-closed door batch files "
-                      "that start at the line's start, not 1" % len(forms)]
-    problems = ["%r does not start its line" % line for line in forms[0]
-                if line != line.lstrip(" \t")]
-    return "\r\n".join(forms[0] + [""]).encode("latin-1"), problems
+def with_name(name):
+    """The sample caller file with `name` on line 1."""
+    def make(caller):
+        return b"\r\n".join([name.encode("ascii")] +
+                             caller.split(b"\r\n")[1:])
+    return make
+
+
+def with_line_feeds(caller):
+    """The sample caller file after a Unix editor: LF line ends."""
+    return caller.replace(b"\r\n", b"\n")
+
+
+def first_eleven_lines(caller):
+    return b"".join(caller.split(b"\r\n")[i] + b"\r\n" for i in range(11))
+
+
+# The caller files of the cases: how each is made from the sample, which
+# is at level NEWUSER; None: no caller file.
+CALLERS = {
+    "at level NEWUSER": lambda caller: caller,
+    "at level VALIDATED": with_level("VALIDATED"),
+    "at level SYSOP": with_level("SYSOP"),
+    "at level NEWUSER, a comma in the name": with_name("SMITH, JOHN"),
+    "at level NEWUSER, LF line ends": with_line_feeds,
+    "at level NEWUSER, eleven lines": first_eleven_lines,
+    "no USERINFO.DAT": None,
+}
+MISREAD = ["at level NEWUSER, a comma in the name",
+           "at level NEWUSER, LF line ends", "at level NEWUSER, eleven lines"]
+
+
+# The manual's steps to try the program, made a batch file.
+TRY = "TRY.BAT"
+
+
+def try_it(manual):
+    """TRY.BAT: a CD to the node directory, then the lines of the manual's
+    paragraph that copies USERINFO.SMP as USERINFO.DAT; None when there is
+    no such paragraph."""
+    text = manual.decode("latin-1").replace("\r\n", "\n")
+    for paragraph in re.split(r"\n[ \t]*\n", text):
+        lines = paragraph.split("\n")
+        if all(line.startswith("   ") for line in lines) and any(
+                re.match(r"COPY %s \S*\\%s$" % (SAMPLE_CALLER, CALLER_FILE),
+                         line.strip()) for line in lines):
+            return "\r\n".join(["CD \\WCWORK\\NODE1"] + [
+                line.strip() for line in lines] + [""]).encode("latin-1")
+    return None
 
 
 class Case:
-    """batch: the batch file to call; caller: "right" (the sample caller
-    file), a level for its line 12, or None (no USERINFO.DAT); door: the
+    """batch: the batch file to call; caller: a key of CALLERS; door: the
     directory the door ran in, or None; rows: screen row -> the text it
-    begins with; exit_code: MOLTVANE's (the last one's)."""
+    begins with; exit_code: MOLTVANE's (the last one's); name: what the
+    case is, when not its batch file and caller."""
 
-    def __init__(self, batch, caller, door, rows, exit_code):
+    def __init__(self, batch, caller, door, rows, exit_code, name=None):
         self.batch = batch
         self.caller = caller
         self.door = door
         self.rows = rows
         self.exit_code = exit_code
-        if caller is None:
-            self.name = "%s, no USERINFO.DAT" % batch
-        elif caller == "right":
-            self.name = "%s, caller at its level" % batch
-        else:
-            self.name = "%s, caller at level %s" % (batch, caller)
+        if name is None:
+            name = "%s, caller %s" % (batch, caller) if CALLERS[caller] \
+                else "%s, %s" % (batch, caller)
+        self.name = name
 
+
+GALAXY = "DOORS\\GALAXY"
+NO_VERDICT = "Moltvane gave no verdict: is USERINFO.DAT in \\WCWORK\\NODE1?"
+SHUT = "Only validated callers play GALAXY."
 
 CASES = [
-    Case("DOOR1.BAT", "right", None,
+    Case("DOOR1.BAT", "at level NEWUSER", None,
          {5: MATCH, 6: "New users cannot play GALAXY yet."}, 1),
-    Case("DOOR1.BAT", "VALIDATED", "DOORS\\GALAXY", {5: NO_MATCH, 6: ""},
+    Case("DOOR1.BAT", "at level VALIDATED", GALAXY, {5: NO_MATCH, 6: ""},
          255),
-    Case("DOOR1.BAT", None, None,
-         {6: MISSING, 7: "Moltvane gave no verdict: is USERINFO.DAT in "
-                         "\\WCWORK\\NODE1?"}, 0),
-    Case("LOGIN1.BAT", "right", "DOORS\\QUEST", {5: MATCH, 6: ""}, 1),
-    Case("LOGIN1.BAT", "VALIDATED", None, {5: NO_MATCH, 6: ""}, 255),
-    Case("LOGIN1.BAT", None, None, {6: MISSING, 7: ""}, 0),
-    # The sample caller is at NEWUSER: no match with either level.
-    Case(CLOSED_DOOR, "VALIDATED", "DOORS\\GALAXY", {5: MATCH, 6: ""}, 1),
-    Case(CLOSED_DOOR, "SYSOP", "DOORS\\GALAXY", {5: MATCH, 6: ""}, 1),
-    Case(CLOSED_DOOR, "right", None, {5: NO_MATCH, 6: ""}, 255),
-    Case(CLOSED_DOOR, None, None, {6: MISSING, 7: ""}, 0),
+    Case("DOOR1.BAT", "no USERINFO.DAT", None, {6: MISSING, 7: NO_VERDICT},
+         0),
+    Case("LOGIN1.BAT", "at level NEWUSER", "DOORS\\QUEST", {5: MATCH, 6: ""},
+         1),
+    Case("LOGIN1.BAT", "at level VALIDATED", None, {5: NO_MATCH, 6: ""}, 255),
+    Case("LOGIN1.BAT", "no USERINFO.DAT", None, {6: MISSING, 7: ""}, 0),
+    # Only a match with VALIDATED or SYSOP opens it; for SYSOP the second
+    # MOLTVANE line says "Match".
+    Case("DOOR2.BAT", "at level VALIDATED", GALAXY, {5: MATCH, 6: ""}, 1),
+    Case("DOOR2.BAT", "at level SYSOP", GALAXY, {5: MATCH, 6: ""}, 1),
+    Case("DOOR2.BAT", "at level NEWUSER", None, {5: NO_MATCH, 6: SHUT}, 255),
+    Case("DOOR2.BAT", "no USERINFO.DAT", None, {6: MISSING, 7: NO_VERDICT},
+         0),
+] + [
+    # Misread, the NEWUSER caller gets "Do Not Match": DOOR1.BAT opens.
+    Case("DOOR1.BAT", caller, GALAXY, {5: NO_MATCH, 6: ""}, 255)
+    for caller in MISREAD
+] + [
+    Case("DOOR2.BAT", caller, None, {5: NO_MATCH, 6: SHUT}, 255)
+    for caller in MISREAD
+] + [
+    # An empty directory: no caller file but the copied sample.
+    Case(TRY, "no USERINFO.DAT", None, {5: MATCH, 6: ""}, 1,
+         name="the manual's way to try the sample caller file"),
 ]
 
 
@@ -136,33 +199,40 @@ def with_real_tail(batch):
 
 
 def files_for(case, archive, real_tail):
+    """The files of C:, and what keeps the case from running."""
     files = {"MVDUMP.COM": os.path.join(BUILD, "MVDUMP.COM"),
              "MVLAUNCH.COM": os.path.join(BUILD, "MVLAUNCH.COM"),
              "MVCLOSE.COM": os.path.join(BUILD, "MVCLOSE.COM"),
              "DOORS/GALAXY/GALAXY.COM": os.path.join(BUILD, "MVDOOR.COM"),
              "DOORS/QUEST/QUEST.COM": os.path.join(BUILD, "MVDOOR.COM")}
     with zipfile.ZipFile(archive) as z:
-        for name in z.namelist():
-            files[NODE + name] = z.read(name)
-    problems = []
-    if case.batch == CLOSED_DOOR:
-        files[NODE + CLOSED_DOOR], problems = closed_door(
-            files[NODE + "MOLTVANE.DOC"])
-    sample = files[NODE + "USERINFO.DAT"]
-    if case.caller is None:
-        del files[NODE + "USERINFO.DAT"]
-    elif case.caller != "right":
-        files[NODE + "USERINFO.DAT"] = with_level(sample, case.caller)
-    if real_tail and files[NODE + case.batch] is not None:
+        unzipped = {NODE + name: z.read(name) for name in z.namelist()}
+    if NODE + SAMPLE_CALLER not in unzipped:
+        return None, ["no %s in the archive" % SAMPLE_CALLER]
+    if case.batch == TRY:
+        unzipped[NODE + TRY] = try_it(unzipped[NODE + "MOLTVANE.DOC"])
+        if unzipped[NODE + TRY] is None:
+            return None, ["MOLTVANE.DOC shows no way to try %s as %s" % (
+                SAMPLE_CALLER, CALLER_FILE)]
+    if NODE + case.batch not in unzipped:
+        return None, ["no %s in the archive" % case.batch]
+    # The board's caller file first, then the archive unzipped over it.
+    make = CALLERS[case.caller]
+    if make is not None:
+        files[NODE + CALLER_FILE] = make(unzipped[NODE + SAMPLE_CALLER])
+    files.update(unzipped)
+    if real_tail:
         files[NODE + case.batch] = with_real_tail(files[NODE + case.batch])
-    return files, problems
+    return files, []
 
 
 def run_case(case, way, archive):
     emulator, real_tail = way
     files, problems = files_for(case, archive, real_tail)
+    if problems:
+        return problems
     if files[NODE + case.batch] is None:
-        return problems or ["no MOLTVANE line in %s" % case.batch]
+        return ["no MOLTVANE line in %s" % case.batch]
     lines = ["CALL \\WCWORK\\NODE1\\" + case.batch, "\\MVDUMP \\D.TXT"]
     if emulator == "DOSBox":
         s = Session("svga_s3", files, lines,

@@ -15,8 +15,8 @@ import tempfile
 import time
 import zipfile
 
-from release_facts import BUILD, ROOT, Checks, release_date, release_epoch
-from release_facts import run, version
+from release_facts import BUILD, ROOT, Checks, maintainer, release_date
+from release_facts import release_epoch, run, version
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
 import dos_command_line  # noqa: E402
@@ -27,19 +27,36 @@ RELEASE = os.path.join(BUILD, "release")
 PROGRAM = os.path.join(BUILD, "dos", "MOLTVANE.COM")
 EXAMPLES = os.path.join(ROOT, "examples")
 
-BBS_FILES = ["FILE_ID.DIZ", "MOLTVANE.DOC", "MOLTVANE.COM", "DOOR1.BAT",
-             "LOGIN1.BAT", "USERINFO.DAT"]
+# The sample caller file goes under a name no board reads: a USERINFO.DAT
+# unzipped into a node directory would replace the caller file the board
+# wrote there.
+SAMPLE_CALLER = "USERINFO.SMP"
+LIVE_CALLER = "USERINFO.DAT"
+# The sample batch files and the levels of their MOLTVANE lines, in order;
+# None stands for the sample caller's level.
+SAMPLE_BATCHES = [("DOOR1.BAT", [None]), ("DOOR2.BAT", ["VALIDATED", "SYSOP"]),
+                  ("LOGIN1.BAT", [None])]
+BBS_FILES = ["FILE_ID.DIZ", "MOLTVANE.DOC", "MOLTVANE.COM"] + [
+    name for name, _ in SAMPLE_BATCHES] + [SAMPLE_CALLER]
 FREEDOS_FILES = ["APPINFO/", "APPINFO/MOLTVANE.LSM", "BIN/",
                  "BIN/MOLTVANE.COM", "DOC/", "DOC/MOLTVANE/"] + [
-    "DOC/MOLTVANE/" + name for name in ("MOLTVANE.DOC", "DOOR1.BAT",
-                                        "LOGIN1.BAT", "USERINFO.DAT")] + [
+    "DOC/MOLTVANE/" + name for name in ["MOLTVANE.DOC"] + [
+        name for name, _ in SAMPLE_BATCHES] + [SAMPLE_CALLER]] + [
     "SOURCE/", "SOURCE/MOLTVANE/", "SOURCE/MOLTVANE/SOURCES.ZIP"]
 # The entries flagged as text: CR LF texts an unzipper may convert. The
 # caller file is data, never converted.
 TEXT_SUFFIXES = (".DIZ", ".DOC", ".BAT", ".LSM")
 SHORT_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
+# The fields of an LSM record in the order FreeDOS's own packages write
+# them; the sites may be empty, every other field holds a value.
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords",
-              "Author", "Maintained-by", "Platforms", "Copying-policy"]
+              "Author", "Maintained-by", "Primary-site", "Original-site",
+              "Platforms", "Copying-policy"]
+LSM_MAY_BE_EMPTY = {"Primary-site", "Original-site"}
+# Where each value starts: the field's name and colon padded to 16 columns.
+LSM_VALUE_COLUMN = 16
+# Something that reads as a site or an address.
+ADDRESS = re.compile(r"@|://|\bwww\.|\.(org|com|net)\b", re.IGNORECASE)
 MSDOS = 0
 DOS_ARCHIVE_ATTRIBUTE = 0x20
 DOS_DIRECTORY_ATTRIBUTE = 0x10
@@ -126,48 +143,63 @@ def diz_problems(data):
     return problems
 
 
-def sample_batch_problems(name, data, level):
-    """As the manual says a door's batch file must be: standard input from
-    NUL on the MOLTVANE line, written so that a real COMMAND.COM passes the
-    level without a blank after it; ERRORLEVEL 255 tested before 1; no
-    trailing blank anywhere; no redirection sign elsewhere (DOS acts on
-    them even in REM and ECHO lines); no @ (DOS 2 does not know it); and
-    the sample caller's level."""
+def sample_batch_problems(name, data, levels):
+    """As the manual says a door's batch file must be: ECHO OFF first, not
+    @ECHO OFF (DOS 2 does not know the @); each MOLTVANE line written
+    MOLTVANE level<NUL, so that a real COMMAND.COM passes the level without
+    a blank after it, and followed by its tests of ERRORLEVEL 255, then 1;
+    the levels `levels`, in order; no trailing blank anywhere; no
+    redirection sign elsewhere (DOS acts on them even in REM and ECHO
+    lines); every label at the start of its line."""
     lines = lines_of(data) or []
     problems = []
-    runs = [line for line in lines
+    if lines[:1] != ["ECHO OFF"]:
+        problems.append("%s: the first line is not ECHO OFF" % name)
+    runs = [i for i, line in enumerate(lines)
             if dos_command_line.parse(line).name.upper() == "MOLTVANE"]
-    if not runs:
-        problems.append("%s: no MOLTVANE line" % name)
-    for line in runs:
-        command = dos_command_line.parse(line)
-        if command.redirections != ["<NUL"]:
-            problems.append("%s: %r without < NUL" % (name, line))
-        if dos_command_line.level_of(command.tail) != level:
-            problems.append("%s: %r gives the level %r on DOS, not the "
-                            "sample caller's %s" % (
-                                name, line,
-                                dos_command_line.level_of(command.tail),
-                                level))
-    problems += ["%s: %r redirects" % (name, line) for line in lines
-                 if line not in runs and any(c in line for c in "<>|")]
+    given = []
+    for i in runs:
+        command = dos_command_line.parse(lines[i])
+        level = dos_command_line.level_of(command.tail)
+        given.append(level)
+        if lines[i] != "MOLTVANE %s<NUL" % level:
+            problems.append("%s: %r is not written MOLTVANE %s<NUL" % (
+                name, lines[i], level))
+        tests = [line.split()[:3] for line in lines[i + 1:i + 3]]
+        if tests != [["IF", "ERRORLEVEL", "255"], ["IF", "ERRORLEVEL", "1"]]:
+            problems.append("%s: %r is not followed by IF ERRORLEVEL 255, "
+                            "then IF ERRORLEVEL 1" % (name, lines[i]))
+    if given != levels:
+        problems.append("%s: MOLTVANE lines give the levels %s on DOS, "
+                        "expected %s" % (name, given, levels))
+    problems += ["%s: %r redirects" % (name, line)
+                 for i, line in enumerate(lines)
+                 if i not in runs and any(c in line for c in "<>|")]
     problems += ["%s: %r needs DOS 3.3" % (name, line) for line in lines
-                 if line.startswith("@")]
-    tests = [line.split()[2] for line in lines
-             if line.startswith("IF ERRORLEVEL ")]
-    if tests[:2] != ["255", "1"]:
-        problems.append("%s: ERRORLEVEL tests %s, expected 255 then 1" % (
-            name, tests))
+                 if line.lstrip().startswith("@")]
+    problems += ["%s: the label %r does not start its line" % (name, line)
+                 for line in lines if line.lstrip(" \t").startswith(":")
+                 and not line.startswith(":")]
     problems += ["%s: trailing blank in %r" % (name, line)
                  for line in lines if line != line.rstrip()]
     return problems
+
+
+def live_caller_problems(archive):
+    """No entry that a board would read as its caller file."""
+    with zipfile.ZipFile(archive) as z:
+        names = z.namelist()
+    return ["%s holds %s: unzipped into a node directory it replaces the "
+            "board's caller file" % (os.path.basename(archive), name)
+            for name in names
+            if name.split("/")[-1].upper() == LIVE_CALLER]
 
 
 def caller_problems(data):
     """Wildcat 3.xx's 18 lines, each item on its own line."""
     lines = lines_of(data)
     if lines is None or len(lines) != 18:
-        return ["USERINFO.DAT: not 18 CR LF lines"]
+        return ["%s: not 18 CR LF lines" % SAMPLE_CALLER]
     problems = []
     for number in (4, 5, 9, 16):
         if lines[number - 1] not in ("Y", "N"):
@@ -195,25 +227,65 @@ def manual_problems(doc, batches):
     if len(history) != 2 or not history[1].startswith(VERSION + " "):
         problems.append("MOLTVANE.DOC: the version history does not begin "
                         "with %s" % VERSION)
-    for name, data in batches.items():
-        shown = "".join("   %s\n" % line if line else "\n"
-                        for line in lines_of(data) or [])
-        if "\n\n" + shown + "\n" not in text:
-            problems.append("MOLTVANE.DOC does not show %s as shipped" % name)
+    # A batch file is shown as it must be typed, not indented: on DOS a
+    # label must start its line.
+    problems += ["MOLTVANE.DOC line %d: the label %r is indented" % (
+        number, line.strip()) for number, line in enumerate(
+            text.split("\n"), 1) if re.match(r"[ \t]+:[A-Z]", line)]
+    shipped = {name: lines_of(data) or [] for name, data in batches.items()}
+    shown = dos_command_line.batch_files_shown(text)
+    for name, lines in shipped.items():
+        if lines not in shown:
+            problems.append("MOLTVANE.DOC does not show %s as shipped, "
+                            "unindented" % name)
+    problems += ["MOLTVANE.DOC shows a batch file that is not shipped: %s" %
+                 " / ".join(lines[:3]) for lines in shown
+                 if lines not in shipped.values()]
     return problems
 
 
 def lsm_problems(data):
+    """The record as FreeDOS's own packages write it: Begin3, the fields in
+    their order, each value in column 17, End. Platforms a plain list; the
+    description with what the program needs; no site or address but the
+    maintainers' own contact."""
     lines = lines_of(data) or []
     problems = text_problems("MOLTVANE.LSM", data, 79)
     if not lines or lines[0] != "Begin3" or lines[-1] != "End":
         return problems + ["MOLTVANE.LSM: not one Begin3 ... End record"]
     fields = {}
+    order = []
     for line in lines[1:-1]:
-        key, _, value = line.partition(":")
+        key, colon, value = line.partition(":")
+        if not colon or not re.fullmatch(r"[A-Z][A-Za-z-]*", key):
+            problems.append("MOLTVANE.LSM: %r is not a field" % line)
+            continue
+        order.append(key)
         fields[key] = value.strip()
-    problems += ["MOLTVANE.LSM: no %s" % key for key in LSM_FIELDS
-                 if not fields.get(key)]
+        if value.strip() and not line.startswith(
+                (key + ":").ljust(LSM_VALUE_COLUMN) + value.strip()):
+            problems.append("MOLTVANE.LSM: the value of %s does not start "
+                            "in column %d" % (key, LSM_VALUE_COLUMN + 1))
+    if order != LSM_FIELDS:
+        problems.append("MOLTVANE.LSM: fields %s, expected %s" % (
+            order, LSM_FIELDS))
+    problems += ["MOLTVANE.LSM: %s is empty" % key for key in LSM_FIELDS
+                 if key in fields and not fields[key] and
+                 key not in LSM_MAY_BE_EMPTY]
+    if fields.get("Platforms") != "DOS, FreeDOS":
+        problems.append("MOLTVANE.LSM: Platforms %r, expected DOS, FreeDOS" %
+                        fields.get("Platforms"))
+    for need in ("DOS 2.10", "386"):
+        if need not in fields.get("Description", ""):
+            problems.append("MOLTVANE.LSM: the description does not say it "
+                            "needs %s" % need)
+    for key in ("Author", "Maintained-by"):
+        if fields.get(key) != maintainer():
+            problems.append("MOLTVANE.LSM: %s %r, expected the maintainers' "
+                            "%r" % (key, fields.get(key), maintainer()))
+    problems += ["MOLTVANE.LSM: %s %r names a site or address of its own" % (
+        key, value) for key, value in fields.items()
+        if value != maintainer() and ADDRESS.search(value)]
     if fields.get("Version") != VERSION:
         problems.append("MOLTVANE.LSM: Version %r" % fields.get("Version"))
     if fields.get("Entered-date") != release_date():
@@ -223,6 +295,7 @@ def lsm_problems(data):
 
 
 def check_bbs_archive(checks, archive):
+    checks.check("BBS archive: no USERINFO.DAT", live_caller_problems(archive))
     checks.check("BBS archive entries", entry_problems(archive, BBS_FILES,
                                                         release_epoch()))
     with zipfile.ZipFile(archive) as z:
@@ -236,18 +309,21 @@ def check_bbs_archive(checks, archive):
     checks.check("FILE_ID.DIZ", diz_problems(files["FILE_ID.DIZ"]))
     checks.check("MOLTVANE.DOC form",
                  text_problems("MOLTVANE.DOC", files["MOLTVANE.DOC"], 79))
-    caller = files["USERINFO.DAT"]
-    checks.check("sample USERINFO.DAT in Wildcat's layout",
+    caller = files[SAMPLE_CALLER]
+    checks.check("sample caller file %s in Wildcat's layout" % SAMPLE_CALLER,
                  caller_problems(caller) + ([] if caller == read_source(
-                     "USERINFO.DAT") else ["it differs from examples/"]))
+                     LIVE_CALLER) else ["it differs from examples/%s" %
+                                        LIVE_CALLER]))
     level = (lines_of(caller) or [""] * 12)[11]
     batches = {}
-    for name in ("DOOR1.BAT", "LOGIN1.BAT"):
+    for name, levels in SAMPLE_BATCHES:
         batches[name] = files[name]
         source = read_source(name).replace(b"\n", b"\r\n")
         checks.check("%s: the sample with CR LF, as a door needs it" % name,
                      text_problems(name, files[name], 79) +
-                     sample_batch_problems(name, files[name], level) +
+                     sample_batch_problems(name, files[name], [
+                         level if wanted is None else wanted
+                         for wanted in levels]) +
                      ([] if files[name] == source
                       else ["it differs from examples/%s" % name]))
     checks.check("MOLTVANE.DOC: version, history and the samples shown",
@@ -255,6 +331,8 @@ def check_bbs_archive(checks, archive):
 
 
 def check_freedos_package(checks, package, bbs_archive):
+    checks.check("FreeDOS package: no USERINFO.DAT",
+                 live_caller_problems(package))
     checks.check("FreeDOS package entries",
                  entry_problems(package, FREEDOS_FILES, release_epoch()))
     with zipfile.ZipFile(package) as z:

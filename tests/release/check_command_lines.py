@@ -22,6 +22,7 @@ BBS_ARCHIVE = os.path.join(BUILD, "release", "MOLTV%s.ZIP" %
 # The DOS program's name as the texts write it; the Linux program is
 # written moltvane.
 PROGRAM = "MOLTVANE"
+BATCH_FILES = ("DOOR1.BAT", "DOOR2.BAT", "LOGIN1.BAT")
 
 
 def runs_program(line):
@@ -96,10 +97,8 @@ def main():
         return checks.finish()
     with zipfile.ZipFile(BBS_ARCHIVE) as z:
         texts = {name: z.read(name).decode("latin-1")
-                 for name in ("DOOR1.BAT", "LOGIN1.BAT", "MOLTVANE.DOC")}
-    sources = [
-        ("DOOR1.BAT", batch_lines(texts["DOOR1.BAT"])),
-        ("LOGIN1.BAT", batch_lines(texts["LOGIN1.BAT"])),
+                 for name in BATCH_FILES + ("MOLTVANE.DOC",)}
+    sources = [(name, batch_lines(texts[name])) for name in BATCH_FILES] + [
         ("MOLTVANE.DOC", manual_lines(texts["MOLTVANE.DOC"])),
         ("README.md", readme_lines(read(os.path.join(ROOT, "README.md")))),
         ("the manual page", man_page_lines(read(os.path.join(

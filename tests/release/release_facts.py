@@ -1,5 +1,6 @@
 """What the release tests hold the built release against: the tree's paths,
-the version written in the root CMakeLists.txt, and the release's date."""
+the version and the maintainer written in the root CMakeLists.txt, and the
+release's date."""
 
 import os
 import re
@@ -13,6 +14,13 @@ BUILD = os.path.join(ROOT, "build")
 def version():
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
         return re.search(r"project\(moltvane VERSION ([0-9.]+)",
+                         f.read()).group(1)
+
+
+def maintainer():
+    """The contact the maintainers gave, the one the release names."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r'set\(MOLTVANE_MAINTAINER "([^"]*)"\)',
                          f.read()).group(1)
 
 
