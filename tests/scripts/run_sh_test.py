@@ -17,10 +17,10 @@ import unittest
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else ""
 PROGRAM = sys.argv[2] if len(sys.argv) > 2 else ""
 
-# cmake notes its arguments in $STAND_IN_CALLS. Configuring makes
-# build/host; building prints a ninja progress line and links the program,
-# or with $BUILD_FAILS prints a compiler error as ninja does (on standard
-# output) and fails.
+# cmake notes its arguments in $STAND_IN_CALLS. Configuring writes
+# build/host/build.ninja; building prints a ninja progress line and links the
+# program, or with $BUILD_FAILS prints a compiler error as ninja does (on
+# standard output) and fails.
 STAND_INS = {
     "cmake": """#!/bin/bash
 echo "$*" >>"$STAND_IN_CALLS"
@@ -39,6 +39,7 @@ else
   echo "-- Configuring done"
   echo "-- Build files have been written to: $PWD/build/host"
   mkdir -p build/host
+  touch build/host/build.ninja
 fi
 """,
     "dpkg-query": """#!/bin/sh
@@ -48,9 +49,19 @@ printf 'install ok installed'
 
 BUILD_LINE = ("==> Building build/host/moltvane "
               "(cmake --build --preset host --target moltvane)")
-CONFIGURE_LINE = "==> Configuring the Linux build (cmake --preset host)"
+CONFIGURE_LINE = "==> Configuring the Linux build (cmake --preset host"
 BUILD_CALL = "--build --preset host --target moltvane"
 CONFIGURE_CALL = "--preset host"
+
+
+def steps_and_calls(err, cmake_calls):
+    """The step lines of standard error and the cmake calls, each cut to
+    the length of what is expected of it: configuring may add options."""
+    steps = [line for line in err.splitlines() if line.startswith("==>")]
+    return ([line[:len(CONFIGURE_LINE)] if line.startswith(CONFIGURE_LINE)
+             else line for line in steps],
+            [call[:len(CONFIGURE_CALL)] if call.startswith(CONFIGURE_CALL)
+             else call for call in cmake_calls])
 
 
 def run_line(level):
@@ -69,9 +80,10 @@ class RunShTest(unittest.TestCase):
             shutil.copytree(os.path.join(SOURCE, part),
                             os.path.join(tree, part))
         if built:
-            os.makedirs(os.path.join(tree, "build", "host"))
-            os.symlink(PROGRAM, os.path.join(tree, "build", "host",
-                                             "moltvane"))
+            host = os.path.join(tree, "build", "host")
+            os.makedirs(host)
+            open(os.path.join(host, "build.ninja"), "w").close()
+            os.symlink(PROGRAM, os.path.join(host, "moltvane"))
         bin_dir = os.path.join(scratch.name, "bin")
         os.mkdir(bin_dir)
         for name, text in STAND_INS.items():
@@ -118,12 +130,10 @@ class RunShTest(unittest.TestCase):
             with self.subTest(level=level, built=built):
                 status, out, err, cmake_calls = self.run_sh(level, built)
                 self.assertEqual(status, code, err)
-                self.assertEqual(cmake_calls, calls)
                 # Standard error: the step lines in order, and none of the
                 # build's progress chatter.
-                self.assertEqual(
-                    [line for line in err.splitlines()
-                     if line.startswith("==>")], steps, err)
+                self.assertEqual(steps_and_calls(err, cmake_calls),
+                                 (steps, calls), err)
                 self.assertNotIn("[2/2] Linking", err)
                 self.assertNotIn("-- Configuring done", err)
                 # Standard output: the program's bytes, then the exit code.
@@ -145,7 +155,8 @@ class RunShTest(unittest.TestCase):
         status, out, err, cmake_calls = self.run_sh("NEWUSER", built=False,
                                                     build_fails=True)
         self.assertNotEqual(status, 0)
-        self.assertEqual(cmake_calls, [CONFIGURE_CALL, BUILD_CALL])
+        self.assertEqual(steps_and_calls(err, cmake_calls)[1],
+                         [CONFIGURE_CALL, BUILD_CALL])
         self.assertIn("platform/posix/main.cpp:7:1: error: 'stray' does not "
                       "name a type", err)
         self.assertIn("FAILED: platform/posix/CMakeFiles/moltvane.dir/"
