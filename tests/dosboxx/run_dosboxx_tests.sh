@@ -31,6 +31,7 @@ installed_as_locked() {
     2>/dev/null
 }
 if ! installed_as_locked; then
+  echo "dosboxx: installing the npm packages of package-lock.json (npm ci)"
   if ! (cd "$here" && npm ci --no-audit --no-fund --loglevel=error); then
     echo "FAIL dosboxx: npm ci failed in $here"
     exit 1

@@ -14,9 +14,34 @@ for tool in python3 dosbox lintian groff dpkg-deb git; do
   fi
 done
 [ "$status" -eq 0 ] || exit 1
-# -B: no __pycache__ is left beside the test modules.
-python3 -B tests/release/check_archives.py || status=1
-python3 -B tests/release/check_command_lines.py || status=1
-python3 -B tests/dosbox/run_sample_batches.py || status=1
-python3 -B tests/release/check_linux_package.py || status=1
+# Each part ends with its count ("...: N of M checks passed"); the last line
+# adds them up, and names a part that failed without one.
+passed=0
+total=0
+failed=()
+part() {
+  local output
+  output=$(mktemp)
+  # -B: no __pycache__ is left beside the test modules; -u: each line as it
+  # comes.
+  python3 -B -u "$1" | tee "$output"
+  local code=${PIPESTATUS[0]}
+  local count
+  count=$(sed -n -E 's/^.*: ([0-9]+) of ([0-9]+) [a-z ]*passed$/\1 \2/p' \
+    "$output" | tail -n 1)
+  rm -f "$output"
+  if [ -n "$count" ]; then
+    passed=$((passed + ${count% *}))
+    total=$((total + ${count#* }))
+  fi
+  if [ "$code" -ne 0 ]; then
+    status=1
+    [ -n "$count" ] || failed+=("$(basename "$1") (exit code $code)")
+  fi
+}
+part tests/release/check_archives.py
+part tests/release/check_command_lines.py
+part tests/dosbox/run_sample_batches.py
+part tests/release/check_linux_package.py
+echo "release: $passed of $total checks passed${failed[*]:+; failed without a count: ${failed[*]}}"
 exit "$status"

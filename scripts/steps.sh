@@ -1,0 +1,69 @@
+# shellcheck shell=bash
+# Progress lines for run.sh and test.sh (source it, then call steps_to 1 or
+# steps_to 2 for standard output or standard error).
+#
+# step TITLE prints "==> TITLE". run_step TITLE LOG HIDE COMMAND... prints the
+# title, runs the command and keeps its whole output (standard output and
+# error) in build/logs/LOG.log; on the screen it leaves out the lines that
+# match the extended regular expression HIDE (progress chatter), so errors,
+# warnings and failing tests' output still show as they come. On a terminal a
+# hidden line shows for a moment in place, so a long step visibly moves. The
+# step's exit status is the command's; when it fails a line names the log.
+# The caller sets -o pipefail, as run.sh and test.sh do.
+
+# shellcheck disable=SC2034 # (both patterns are for the scripts that source this)
+# Hidden: ninja's "[n/N] ..." lines, CMake's "-- " notes, the preset's
+# variables, CPack's progress and blank lines.
+build_chatter='^(\[[0-9]+/[0-9]+\] |ninja: no work to do|-- |CPack: |Preset CMake variables:$|  [A-Za-z_]+(:[A-Z]+)?=|$)'
+# Hidden: the per-case PASS lines of the test suites.
+passing_cases='^PASS '
+
+step_fd=1
+# The Python test runners print each line as it comes, also into a pipe.
+export PYTHONUNBUFFERED=1
+steps_to() {
+  step_fd=$1
+}
+
+step() {
+  echo "==> $*" >&"$step_fd"
+}
+
+# Prints its input but the lines matching $HIDE, flushing each line.
+show_unhidden() {
+  local tty=0 width=80
+  if [ -t "$step_fd" ]; then
+    tty=1
+    width=$(tput cols 2>/dev/null || echo 80)
+  fi
+  HIDE=$1 awk -v tty="$tty" -v width="$width" '
+    $0 ~ ENVIRON["HIDE"] {
+      if (tty && $0 != "") {
+        printf "\r\033[K%s", substr($0, 1, width - 1)
+        fflush()
+        shown = 1
+      }
+      next
+    }
+    {
+      if (shown) printf "\r\033[K"
+      shown = 0
+      print
+      fflush()
+    }
+    END { if (shown) printf "\r\033[K" }'
+}
+
+run_step() {
+  local title=$1 log=build/logs/$2.log hide=$3
+  shift 3
+  step "$title"
+  mkdir -p build/logs
+  local status=0
+  "$@" 2>&1 | tee "$log" | show_unhidden "$hide" >&"$step_fd" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "==> FAILED (exit code $status): $title; its full output is in $log" \
+      >&"$step_fd"
+  fi
+  return "$status"
+}
