@@ -62,8 +62,6 @@ void restore_critical_error_handler() { set_vector_24h(previous_handler); }
 
 namespace dos {
 
-void begin_dos_call() { critical_raised = 0; }
-
 pc::DosStatus finish_dos_call(bool carry, uint16_t ax) {
   pc::DosStatus status;
   if (carry) status.error = ax;

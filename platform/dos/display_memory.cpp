@@ -55,14 +55,34 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                  uint16_t count, uint8_t attribute) {
   uint16_t offset = static_cast<uint16_t>(layout.page_offset +
                                           (row * layout.columns + column) * 2);
-  bool wait = layout.wait_for_retrace;
-  for (uint16_t i = 0; i < count; ++i, offset += 2) {
-    const uint16_t cell = static_cast<uint16_t>(attribute << 8 | chars[i]);
-    if (wait) {
-      wait = !store_cell_in_retrace(layout.segment, offset, cell);
-    } else {
-      dos::far_write_word(layout.segment, offset, cell);
+  uint16_t i = 0;
+  if (layout.wait_for_retrace) {
+    for (; i < count; ++i, offset += 2) {
+      const uint16_t cell = static_cast<uint16_t>(attribute << 8 | chars[i]);
+      if (store_cell_in_retrace(layout.segment, offset, cell)) {
+        ++i;
+        offset += 2;
+        break;
+      }
     }
+  }
+  if (i < count) {
+    // The rest in one loop with ES at display memory: a cell a character
+    // loaded and a word stored.
+    const uint8_t* from = chars + i;
+    uint16_t left = count - i;
+    uint16_t cell = static_cast<uint16_t>(attribute << 8);
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w[segment], %%es\n"
+        "1:\n\t"
+        "lodsb\n\t"
+        "stosw\n\t"
+        "loop 1b\n\t"
+        "popw %%es"
+        : "+S"(from), "+D"(offset), "+c"(left), "+a"(cell)
+        : [segment] "r"(layout.segment)
+        : "memory");
   }
   dos::far_write_word(
       dos::kBiosDataSegment,
