@@ -281,8 +281,11 @@ void write_text(TextRef text) {
   }
 
   const uint8_t* bytes = text.bytes();
-  if (!console.output_redirected && length > 0 &&
-      !holds_control_byte(bytes, length) &&
+  if (console.output_redirected) {
+    for (uint16_t i = 0; i < length; ++i) write_redirected(bytes[i]);
+    return;
+  }
+  if (length > 0 && !holds_control_byte(bytes, length) &&
       console.cursor_column - 1 + length <= console.columns) {
     prepare_screen();
     pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, bytes,

@@ -19,7 +19,7 @@ constinit bool device_failed = false;
 // Every printed byte of a redirected run comes here: the port's write is
 // taken in, so that a write that succeeds costs its DOS call and a few
 // tests.
-[[gnu::flatten]] void write_standard_output(uint8_t byte) {
+[[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(uint8_t byte) {
   if (device_failed) return;
   const pc::DosStatus status = pc::write_stdout_byte(byte);
   if (status.critical) device_failure(status);
