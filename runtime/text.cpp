@@ -297,8 +297,12 @@ void TextRoom::finish(TextVariable& target, uint16_t length) const {
 void reset_text_space() {
   // Only the bookkeeping: the bytes are unreachable without it.
   space.top = 0;
+  // A variable's owner is set up when it is handed out; only the
+  // temporaries' owners are looked at before that.
   space.next_variable_owner = kMaxTemporaries;
-  for (Descriptor& d : space.owners) d = Descriptor{0, 0, false};
+  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
+    space.owners[owner] = Descriptor{0, 0, false};
+  }
 }
 
 uint8_t live_temporaries() {
