@@ -17,13 +17,18 @@ constinit bool device_failed = false;
 }  // namespace
 
 // Every printed byte of a redirected run comes here: the port's write is
-// taken in, so that a write that succeeds costs its DOS call and a few
-// tests.
-[[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(uint8_t byte) {
-  if (device_failed) return;
-  const pc::DosStatus status = pc::write_stdout_byte(byte);
-  if (status.critical) device_failure(status);
+// taken in, and compiled so that a write that succeeds costs its DOS call
+// and a few tests.
+[[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(
+    const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (device_failed) return;
+    const pc::DosStatus status = pc::write_stdout_byte(bytes[i]);
+    if (status.critical) device_failure(status);
+  }
 }
+
+void write_standard_output(uint8_t byte) { write_standard_output(&byte, 1); }
 
 void write_console_output(uint8_t byte) {
   if (device_failed) return;
