@@ -278,20 +278,22 @@ void TextRoom::finish(TextVariable& target, uint16_t length) const {
     target.owner_ = new_variable_owner();
   }
   Descriptor& d = space.owners[target.owner_];
-  const Descriptor previous = d;
+  Descriptor previous = d;
   d.length = length;
   if (length > 0) {
     // Nothing was made since find(): the block goes right before the
     // bytes, at the top.
-    write_word(space.top, target.owner_);
-    write_word(space.top + 2, length);
+    uint8_t* const header = space.bytes + space.top;
+    header[0] = target.owner_;
+    header[1] = 0;
+    header[2] = static_cast<uint8_t>(length);
+    header[3] = static_cast<uint8_t>(length >> 8);
     d.offset = space.top + kHeaderSize;
     space.top = d.offset + length;
   }
   // Released only now, so that the space's top cannot sink below the new
   // block: the previous block lies under it.
-  Descriptor released = previous;
-  release_block(released);
+  if (has_block(previous)) release_block(previous);
 }
 
 void reset_text_space() {
