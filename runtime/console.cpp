@@ -290,11 +290,8 @@ void write_text(TextRef text) {
       console.output_column += length;
       return;
     }
-    for (uint16_t i = 0; i < length; ++i) write_redirected(bytes[i]);
-    return;
-  }
-  if (length > 0 && plain &&
-      console.cursor_column - 1 + length <= console.columns) {
+  } else if (length > 0 && plain &&
+             console.cursor_column - 1 + length <= console.columns) {
     prepare_screen();
     pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, bytes,
                     length, kTextAttribute);

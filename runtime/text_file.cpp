@@ -343,6 +343,8 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] int16_t at_end(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
+  // A byte left in the buffer answers at once.
+  if (file.next != file.end && *file.next != kCtrlZ) return 0;
   return peek_byte(file) < 0 ? -1 : 0;
 }
 
