@@ -2,8 +2,11 @@
 # Measures the Linux program against reference programs, side by side in one
 # run, and prints the figures as ratios: start-up against /bin/true and a
 # static empty C program, 64 MB caller files of three shapes against awk, sed
-# and wc -l, and peak memory at 1 MB and 1 GB; then the simulator benchmark. Installs and
-# builds what it needs (build/benchmarks). Not part of ./test.sh.
+# and wc -l, and peak memory at 1 MB and 1 GB; then the simulator benchmark;
+# then the DOS program's emulated cycles under DOSBox as multiples of the
+# hand-written floor, for <NUL >NUL and for the screen
+# (benchmarks/measure_dos_cycles.py, which installs DOSBox and nasm). Installs
+# and builds what it needs (build/benchmarks). Not part of ./test.sh.
 #
 # Usage: benchmarks/run_benchmarks.sh [OTHER_MOLTVANE...]
 # Further moltvane binaries given (an older build, say) are measured in the
@@ -32,4 +35,7 @@ python3 benchmarks/measure_linux_program.py "$work" "$work/empty_static" \
 echo
 echo "== The simulator: loading caller files of 16 to 262144 items"
 build/benchmarks/benchmarks/moltvane_benchmarks --benchmark_min_time=0.2
-echo; python3 benchmarks/measure_dos_cycles.py
+echo
+# build/dos/MOLTVANE.COM; older builds are compared by giving them to
+# measure_dos_cycles.py itself.
+python3 benchmarks/measure_dos_cycles.py

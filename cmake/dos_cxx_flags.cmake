@@ -31,6 +31,10 @@ set(MOLTVANE_DOS_CXX_FLAGS
   -fno-ssa-phiopt
   -mregparm=3
   -mpreferred-stack-boundary=2
+  -fno-tree-coalesce-vars
+  -fno-code-hoisting
+  -fno-tree-copy-prop
+  -fno-partial-inlining
 
   # One section per function and per datum, so that the link drops the
   # unused ones.

@@ -281,9 +281,17 @@ void write_text(TextRef text) {
   }
 
   const uint8_t* bytes = text.bytes();
-  if (!console.output_redirected && length > 0 &&
-      !holds_control_byte(bytes, length) &&
-      console.cursor_column - 1 + length <= console.columns) {
+  const bool plain = !holds_control_byte(bytes, length);
+  if (console.output_redirected) {
+    // Bytes from 20h up leave the line as they are and move the column by
+    // one each.
+    if (plain) {
+      write_standard_output(bytes, length);
+      console.output_column += length;
+      return;
+    }
+  } else if (length > 0 && plain &&
+             console.cursor_column - 1 + length <= console.columns) {
     prepare_screen();
     pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, bytes,
                     length, kTextAttribute);

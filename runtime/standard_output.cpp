@@ -9,19 +9,32 @@ namespace {
 
 constinit bool device_failed = false;
 
-void send(pc::DosStatus (*write)(uint8_t), uint8_t byte) {
-  if (device_failed) return;
-  const pc::DosStatus status = write(byte);
-  if (!status.critical) return;
+[[gnu::noinline]] void device_failure(const pc::DosStatus& status) {
   device_failed = true;
   if (error_number == 0) raise_critical_failure(status.critical_error);
 }
 
 }  // namespace
 
-void write_standard_output(uint8_t byte) { send(pc::write_stdout_byte, byte); }
+// Every printed byte of a redirected run comes here: the port's write is
+// taken in, and compiled so that a write that succeeds costs its DOS call
+// and a few tests.
+[[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(
+    const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (device_failed) return;
+    const pc::DosStatus status = pc::write_stdout_byte(bytes[i]);
+    if (status.critical) device_failure(status);
+  }
+}
 
-void write_console_output(uint8_t byte) { send(pc::console_out_byte, byte); }
+void write_standard_output(uint8_t byte) { write_standard_output(&byte, 1); }
+
+void write_console_output(uint8_t byte) {
+  if (device_failed) return;
+  const pc::DosStatus status = pc::console_out_byte(byte);
+  if (status.critical) device_failure(status);
+}
 
 void reset_standard_output() { device_failed = false; }
 

@@ -17,6 +17,9 @@ namespace runtime {
 // INT 21h 40h on handle 1.
 void write_standard_output(uint8_t byte);
 
+// The same for each of `count` bytes in turn: one DOS write a byte.
+void write_standard_output(const uint8_t* bytes, uint16_t count);
+
 // INT 21h 06h.
 void write_console_output(uint8_t byte);
 

@@ -31,6 +31,9 @@ bool has_block(const Descriptor& d) { return d.length > 0; }
 struct TextSpace {
   uint8_t bytes[kTextSpaceSize];
   uint16_t top;  // first byte not yet handed out
+  // Variables keep their owners for the run, so they are handed out in
+  // order: the next one is the first never handed out.
+  uint8_t next_variable_owner;
   Descriptor owners[kOwnerCount];
 };
 
@@ -125,13 +128,11 @@ uint8_t new_temporary_owner() {
 }
 
 uint8_t new_variable_owner() {
-  for (uint8_t owner = kMaxTemporaries; owner < kOwnerCount; ++owner) {
-    if (!space.owners[owner].in_use) {
-      space.owners[owner] = Descriptor{0, 0, true};
-      return owner;
-    }
-  }
-  raise_run_time_error(error::kOutOfStringSpace);
+  const uint8_t owner = space.next_variable_owner;
+  if (owner == kOwnerCount) raise_run_time_error(error::kOutOfStringSpace);
+  space.next_variable_owner = owner + 1;
+  space.owners[owner] = Descriptor{0, 0, true};
+  return owner;
 }
 
 void free_owner(uint8_t owner) {
@@ -271,10 +272,39 @@ Temporary TextRoom::finish(uint16_t length) const {
   return Temporary::make(length);
 }
 
+void TextRoom::finish(TextVariable& target, uint16_t length) const {
+  if (target.owner_ == TextVariable::kNone) {
+    if (length == 0) return;
+    target.owner_ = new_variable_owner();
+  }
+  Descriptor& d = space.owners[target.owner_];
+  Descriptor previous = d;
+  d.length = length;
+  if (length > 0) {
+    // Nothing was made since find(): the block goes right before the
+    // bytes, at the top.
+    uint8_t* const header = space.bytes + space.top;
+    header[0] = target.owner_;
+    header[1] = 0;
+    header[2] = static_cast<uint8_t>(length);
+    header[3] = static_cast<uint8_t>(length >> 8);
+    d.offset = space.top + kHeaderSize;
+    space.top = d.offset + length;
+  }
+  // Released only now, so that the space's top cannot sink below the new
+  // block: the previous block lies under it.
+  if (has_block(previous)) release_block(previous);
+}
+
 void reset_text_space() {
   // Only the bookkeeping: the bytes are unreachable without it.
   space.top = 0;
-  for (Descriptor& d : space.owners) d = Descriptor{0, 0, false};
+  // A variable's owner is set up when it is handed out; only the
+  // temporaries' owners are looked at before that.
+  space.next_variable_owner = kMaxTemporaries;
+  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
+    space.owners[owner] = Descriptor{0, 0, false};
+  }
 }
 
 uint8_t live_temporaries() {

@@ -113,6 +113,7 @@ class TextVariable {
 
  private:
   friend class TextRef;
+  friend class TextRoom;
   static constexpr uint8_t kNone = 0xFF;
   uint8_t owner_ = kNone;
 };
@@ -142,6 +143,10 @@ class TextRoom {
   // The text of the first `length` bytes written, at most length(); nothing
   // may have been made since the room was found.
   Temporary finish(uint16_t length) const;
+  // The same text assigned to `target` at once, as if that temporary were
+  // assigned to it, without the temporary: the variable's own block is
+  // made where the bytes lie, and its previous text is released.
+  void finish(TextVariable& target, uint16_t length) const;
 
  private:
   TextRoom(uint8_t* bytes, uint16_t length) : bytes_(bytes), length_(length) {}

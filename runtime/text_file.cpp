@@ -75,7 +75,10 @@ struct InputFile {
   alignas(kBufferAlignment) uint8_t buffer[kBufferSize + kBufferSlack];
 };
 
-constinit InputFile files[kOpenFileLimit]{};
+// Not cleared by the DOS program's start-up (the buffers are most of its
+// memory to clear): reset_files() marks every file closed, and a file's
+// other fields are set when it is opened.
+[[gnu::section(".noinit")]] constinit InputFile files[kOpenFileLimit]{};
 
 InputFile* find_open(int16_t number) {
   for (InputFile& file : files) {
@@ -161,12 +164,12 @@ class ItemGatherer {
   uint16_t limit() const { return limit_; }
 
   // Quoted items keep their bytes as they stand.
-  Temporary quoted() { return room_.finish(length_); }
+  void quoted(TextVariable& slot) { room_.finish(slot, length_); }
 
   // Plain items lose leading spaces and tabs and trailing spaces; when what
   // is left begins with a double quote, the value is what follows it up to
   // the next one.
-  Temporary plain() {
+  void plain(TextVariable& slot) {
     uint8_t* const bytes = bytes_;
     uint16_t begin = 0;
     while (begin < length_ &&
@@ -181,8 +184,10 @@ class ItemGatherer {
     } else {
       while (end > begin && bytes[end - 1] == kSpace) --end;
     }
-    for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
-    return room_.finish(end - begin);
+    if (begin != 0) {
+      for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
+    }
+    room_.finish(slot, end - begin);
   }
 
  private:
@@ -272,18 +277,25 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
   }
 }
 
-// Reads the next item and returns its value, or with `to_end` reads every
-// item left, none of them kept (each counted afresh), and returns the empty
-// text. One loop for both, and not inlined into its two callers, so that
-// read_one_item has one caller, is inlined there, and reading item after
-// item costs no call per item.
-[[gnu::noinline]] Temporary read_items(InputFile& file, bool to_end) {
+// Reads the next item into `slot`, or without a slot reads every item left,
+// none of them kept (each counted afresh). One loop for both, and not
+// inlined into its two callers, so that read_one_item has one caller, is
+// inlined there, and reading item after item costs no call per item.
+[[gnu::noinline]] void read_items(InputFile& file, TextVariable* slot) {
+  const bool to_end = slot == nullptr;
   ItemGatherer item(!to_end);
   for (;;) {
     const bool quoted = read_one_item(file, item);
-    if (!to_end) return quoted ? item.quoted() : item.plain();
+    if (!to_end) {
+      if (quoted) {
+        item.quoted(*slot);
+      } else {
+        item.plain(*slot);
+      }
+      return;
+    }
     if (kPassPlainItems) pass_plain_items(file, item.limit());
-    if (peek_byte(file) < 0) return Temporary();
+    if (peek_byte(file) < 0) return;
     item.next_item();
   }
 }
@@ -331,17 +343,15 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] int16_t at_end(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
+  // A byte left in the buffer answers at once.
+  if (file.next != file.end && *file.next != kCtrlZ) return 0;
   return peek_byte(file) < 0 ? -1 : 0;
 }
 
 [[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  if (slot != nullptr) {
-    *slot = read_items(file, false);
-  } else if (peek_byte(file) >= 0) {
-    static_cast<void>(read_items(file, true));
-  }
+  if (slot != nullptr || peek_byte(file) >= 0) read_items(file, slot);
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {

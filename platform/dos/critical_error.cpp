@@ -62,9 +62,7 @@ void restore_critical_error_handler() { set_vector_24h(previous_handler); }
 
 namespace dos {
 
-void begin_dos_call() { critical_raised = 0; }
-
-pc::DosStatus finish_dos_call(bool carry, uint16_t ax) {
+[[gnu::noinline]] pc::DosStatus finish_dos_call(bool carry, uint16_t ax) {
   pc::DosStatus status;
   if (carry) status.error = ax;
   if (critical_raised) {

@@ -25,6 +25,8 @@ DosStatus write_stdout_byte(uint8_t byte) {
                : "+a"(ax), "=@ccc"(carry)
                : "b"(uint16_t{1}), "c"(uint16_t{1}), "d"(&byte)
                : "memory");
+  // Every printed byte of a redirected run comes here.
+  if (dos::dos_call_succeeded(carry)) return DosStatus{};
   return dos::finish_dos_call(carry, ax);
 }
 

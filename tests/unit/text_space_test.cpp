@@ -231,6 +231,58 @@ TEST(TextSpaceRoom, CopiesAndLeftPartsReadTheirSourceAfterCompaction) {
   EXPECT_TRUE(same_bytes(left_part, pattern(7999, 'l')));
 }
 
+// Writes `bytes` into the room at the top and makes them the text of
+// `variable`, as the file reader does with an item.
+void finish_into(TextVariable& variable, const std::string& bytes) {
+  const runtime::TextRoom room = runtime::TextRoom::find();
+  ASSERT_GE(room.length(), bytes.size());
+  std::memcpy(room.bytes(), bytes.data(), bytes.size());
+  room.finish(variable, static_cast<uint16_t>(bytes.size()));
+}
+
+// A room finished into a variable replaces the variable's text: also when
+// that text is the newest block, right below the room, whose release must
+// not hand back the bytes just written; the space stays sound for
+// compaction and for texts made afterwards.
+TEST(TextSpaceRoom, RoomFinishedIntoAVariableReplacesItsText) {
+  std::string replaced_newest;
+  std::string replaced_older;
+  std::string emptied;
+  std::string neighbour;
+  std::string made_after;
+  uint8_t live = 0xFF;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable older;
+    TextVariable newest;
+    TextVariable other;
+    TextVariable gone;
+    finish_into(older, pattern(300, 'o'));
+    other = temporary_of(pattern(200, 'n'));
+    gone = temporary_of(pattern(100, 'g'));
+    finish_into(newest, pattern(250, 'a'));
+    // The newest block is the variable's own text.
+    finish_into(newest, pattern(260, 'b'));
+    finish_into(older, pattern(40, 'c'));
+    finish_into(gone, "");
+    // Enough new texts to force compaction over the released blocks.
+    TextVariable filler;
+    for (int i = 0; i < 40; ++i) filler = filled(3000, 'f');
+    made_after = text_of(filler);
+    replaced_newest = text_of(newest);
+    replaced_older = text_of(older);
+    emptied = text_of(gone);
+    neighbour = text_of(other);
+    live = runtime::live_temporaries();
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_TRUE(same_bytes(replaced_newest, pattern(260, 'b')));
+  EXPECT_TRUE(same_bytes(replaced_older, pattern(40, 'c')));
+  EXPECT_TRUE(emptied.empty());
+  EXPECT_TRUE(same_bytes(neighbour, pattern(200, 'n')));
+  EXPECT_TRUE(same_bytes(made_after, std::string(3000, 'f')));
+  EXPECT_EQ(live, 0);
+}
+
 // The empty text takes no room, so emptying a variable always works, even in
 // a space filled to its last byte.
 TEST(TextSpaceRoom, EmptyingAVariableWorksInAFullSpace) {
