@@ -44,11 +44,10 @@ namespace {
     end_program();
   }
 
+  // The tail is not empty here (it would have ended the run above), and
+  // every fetch gives the same text, so help is looked for at once.
   variables.tail_copy = command_tail();
-  // Always true: the tail was not empty a moment ago and does not change.
-  // The test stays to mirror the program's flow step for step: help is
-  // looked for only in a copy that is not empty.
-  if (variables.tail_copy.length() != 0) check_help_request();
+  check_help_request();
   if (variables.help_flag == 1) end_program();
 
   load_caller_items();

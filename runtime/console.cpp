@@ -134,7 +134,7 @@ void place_display_cursor() {
 }
 
 // Puts the display's cursor at the logical cursor, hidden.
-void show_logical_cursor() {
+void place_hidden_cursor() {
   place_display_cursor();
   if (console.shape_sent != kHiddenCursorShape) {
     pc::set_cursor_shape(kHiddenCursorShape);
@@ -255,7 +255,7 @@ void write_char(uint8_t byte) {
     return;
   }
   prepare_screen();
-  if (write_to_screen(byte)) show_logical_cursor();
+  if (write_to_screen(byte)) place_hidden_cursor();
 }
 
 uint16_t current_column() {
@@ -386,7 +386,7 @@ void console_restore() {
   const ServiceCall call{__builtin_return_address(0)};
   prepare_screen();
   blank_screen();
-  show_logical_cursor();
+  place_hidden_cursor();
 }
 
 [[gnu::noinline]] void locate(int16_t row, int16_t column) {
@@ -397,7 +397,7 @@ void console_restore() {
   prepare_screen();
   console.cursor_row = static_cast<uint8_t>(row);
   console.cursor_column = static_cast<uint8_t>(column);
-  show_logical_cursor();
+  place_hidden_cursor();
 }
 
 void advance_cursor_line() {

@@ -100,4 +100,9 @@ void raise_read_failure(const pc::DosStatus& status) {
   raise_run_time_error(read_error_number(extended_error_now()));
 }
 
+void raise_directory_failure(const pc::DosStatus& status) {
+  if (status.critical) raise_critical_failure(status.critical_error);
+  raise_run_time_error(error::kDeviceUnavailable);
+}
+
 }  // namespace runtime

@@ -26,5 +26,7 @@ uint16_t read_error_number(uint16_t extended_error);
 // error goes through raise_critical_failure.
 [[noreturn]] void raise_open_failure(const pc::DosStatus& status);
 [[noreturn]] void raise_read_failure(const pc::DosStatus& status);
+// The current directory of a drive could not be read (47h): no such drive.
+[[noreturn]] void raise_directory_failure(const pc::DosStatus& status);
 
 }  // namespace runtime

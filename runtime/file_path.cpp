@@ -22,8 +22,7 @@ class PathWriter {
   void add_current_directory(uint8_t drive) {
     const pc::DosStatus status =
         pc::current_directory(drive, path_ + kRootLength);
-    if (status.critical) raise_critical_failure(status.critical_error);
-    if (!status.ok()) raise_run_time_error(error::kDeviceUnavailable);
+    if (!status.ok()) raise_directory_failure(status);
     path_[kRootLength + 63] = '\0';
     while (path_[length_] != '\0') {
       path_[length_] = upper_case(path_[length_]);

@@ -12,6 +12,10 @@ namespace runtime {
 namespace {
 
 constexpr uint16_t kBlockSize = 512;  // one DOS read
+// The level check opens one file at a time. Four slots leave a program of
+// these services room for a few more, while the table stays small in the
+// DOS program's one segment (about 2 KB there); a fifth open finds no room
+// and is "Out of memory", as when no memory is left for a file's buffer.
 constexpr uint8_t kOpenFileLimit = 4;
 
 using item_scan::kCarriageReturn;
@@ -324,6 +328,10 @@ void close_slot(InputFile& file, bool report_failure) {
       break;
     }
   }
+  // The full path is made first, as the first step of an open, so a name
+  // that cannot become a path is reported even when no slot is left; the
+  // slot is looked for before DOS is asked, so a refused open takes no
+  // handle.
   char path[kMaxPathLength + 1];
   build_full_path(name, path);
   if (slot == nullptr) raise_run_time_error(error::kOutOfMemory);

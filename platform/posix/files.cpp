@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/posix/dos_failures.h"
+#include "platform/posix/errno_failures.h"
 #include "platform/posix/dos_name_match.h"
 
 namespace posix_port {

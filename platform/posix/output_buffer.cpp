@@ -12,7 +12,7 @@ namespace posix_port {
 
 namespace {
 
-constinit OutputBuffer standard_output_buffer(1);
+constinit OutputBuffer handle_1_buffer(1);
 
 // Milliseconds since some fixed point; clock_gettime is safe in a signal
 // handler.
@@ -24,7 +24,7 @@ int64_t now_milliseconds() {
 
 }  // namespace
 
-OutputBuffer& standard_output() { return standard_output_buffer; }
+OutputBuffer& standard_output_buffer() { return handle_1_buffer; }
 
 void write_all(int fd, const char* data, size_t length, RoomWait wait) {
   // A limited wait is one second for the whole of `data`, however often a

@@ -54,6 +54,6 @@ class OutputBuffer {
 };
 
 // Standard output's bytes when it is not the terminal drawn on.
-OutputBuffer& standard_output();
+OutputBuffer& standard_output_buffer();
 
 }  // namespace posix_port

@@ -28,7 +28,7 @@ void write_to_standard_output(uint8_t byte) {
   if (screen_fd() == 1) {
     teletype(byte);
   } else {
-    standard_output().append(static_cast<char>(byte));
+    standard_output_buffer().append(static_cast<char>(byte));
   }
 }
 

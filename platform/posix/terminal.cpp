@@ -143,7 +143,7 @@ void take_terminal_again() {
 
 void on_end_signal(int signal_number) {
   const int saved_errno = errno;
-  standard_output().send_from_signal_handler();
+  standard_output_buffer().send_from_signal_handler();
   terminal.pending.send_from_signal_handler();
   send_restore_sequence(true);
   put_back_modes();
@@ -288,7 +288,7 @@ void restore_terminal_and_exit(uint8_t code) {
 
 void flush_output() {
   terminal.pending.send();
-  standard_output().send();
+  standard_output_buffer().send();
 }
 
 namespace vt {

@@ -16,7 +16,7 @@
 
 #include "platform/posix/command_tail_area.h"
 #include "platform/posix/cp437_glyphs.h"
-#include "platform/posix/dos_failures.h"
+#include "platform/posix/errno_failures.h"
 #include "platform/posix/dos_name_match.h"
 #include "platform/posix/output_buffer.h"
 #include "platform/posix/restore_sequence.h"

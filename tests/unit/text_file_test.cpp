@@ -644,6 +644,17 @@ std::function<void()> opening(std::string name, int16_t number = 1) {
   return [name, number] { open_input(form_of(name), number); };
 }
 
+// Four files open (named from the root, whatever the current directory),
+// then `name` as a fifth, for which no slot is left.
+std::function<void()> opening_fifth(std::string name) {
+  return [name] {
+    for (int16_t number = 1; number <= 4; ++number) {
+      open_input(form_of("\\ITEMS.DAT"), number);
+    }
+    open_input(form_of(name), 5);
+  };
+}
+
 void on_drive_d(sim::Machine& m) { m.current_drive = 3; }
 
 void with_deep_directory(sim::Machine& m) {
@@ -689,7 +700,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"current_drive_without_directory", on_drive_d,
                   opening("ITEMS.DAT"), "Device unavailable", true},
         ErrorCase{"named_drive_without_directory", nullptr,
-                  opening("E:ITEMS.DAT"), "Device unavailable", true}),
+                  opening("E:ITEMS.DAT"), "Device unavailable", true},
+        // A path that cannot be made is reported before the missing slot.
+        ErrorCase{"fifth_open_of_a_path_too_long", with_deep_directory,
+                  opening_fifth(repeated(63, 'N')), "Bad file name", false},
+        ErrorCase{"fifth_open_on_a_drive_without_directory", nullptr,
+                  opening_fifth("E:ITEMS.DAT"), "Device unavailable", false},
+        ErrorCase{"fifth_open_of_a_good_path", nullptr,
+                  opening_fifth("ITEMS.DAT"), "Out of memory", false}),
     named_cases::by_name);
 
 // ---- Names ----

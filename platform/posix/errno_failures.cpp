@@ -1,4 +1,4 @@
-#include "platform/posix/dos_failures.h"
+#include "platform/posix/errno_failures.h"
 
 #include <errno.h>
 
