@@ -33,9 +33,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 BUILD = os.path.join(ROOT, "build", "dos")
 CALLER_FILE = os.path.join(ROOT, "examples", "USERINFO.DAT")
 
-sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
+sys.path.insert(0, ROOT)  # for the tests' package
 sys.dont_write_bytecode = True
-from dosbox_session import CONF_TEMPLATE  # noqa: E402
+from tests.dos_harness.dosbox_session import CONF_TEMPLATE  # noqa: E402
 
 RUNS = 200
 ROUNDS = 3

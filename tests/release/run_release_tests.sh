@@ -14,9 +14,10 @@ for tool in python3 dosbox lintian groff dpkg-deb git; do
   fi
 done
 [ "$status" -eq 0 ] || exit 1
-# -B: no __pycache__ is left beside the test modules.
-python3 -B tests/release/check_archives.py || status=1
-python3 -B tests/release/check_command_lines.py || status=1
-python3 -B tests/dosbox/run_sample_batches.py || status=1
-python3 -B tests/release/check_linux_package.py || status=1
+# From the tree's root, where -m finds the tests' modules; -B: no __pycache__
+# is left beside them.
+python3 -B -m tests.release.check_archives || status=1
+python3 -B -m tests.release.check_command_lines || status=1
+python3 -B -m tests.release.run_sample_batches || status=1
+python3 -B -m tests.release.check_linux_package || status=1
 exit "$status"
