@@ -45,9 +45,10 @@ BUILD = os.path.join(ROOT, "build", "dos")
 CALLER_FILE = os.path.join(ROOT, "examples", "USERINFO.DAT")
 FLOOR_SOURCE = os.path.join(ROOT, "benchmarks", "dos", "floor.asm")
 
-sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
+sys.path.insert(0, ROOT)  # for the tests' package
 sys.dont_write_bytecode = True
-from dosbox_session import CONF_TEMPLATE, Screen, parse_result  # noqa: E402
+from tests.dos_harness.dosbox_session import (  # noqa: E402
+    CONF_TEMPLATE, Screen, parse_result)
 
 RUNS = 200
 ROUNDS = 3

@@ -7,5 +7,7 @@ if ! command -v dosbox >/dev/null 2>&1; then
   echo "FAIL dosbox: dosbox is not installed (apt-get install dosbox)"
   exit 1
 fi
-# -B: no __pycache__ is left beside the test modules.
-exec python3 -B "$(dirname "$0")/run_dosbox_cases.py" "$@"
+cd "$(dirname "$0")/../.."
+# From the tree's root, where -m finds the tests' modules; -B: no __pycache__
+# is left beside them.
+exec python3 -B -m tests.dosbox.run_dosbox_cases "$@"

@@ -2,24 +2,25 @@
 DOSBox 0.74 cannot show: CPUs older than the 386, MCGA, an EGA at 43 rows,
 MDA, a resident Hercules driver, and a NUL device that reports the end of
 input. The shared case table runs here too, so that two DOS implementations
-agree on the same bytes. The cases reuse tests/dosbox's case model and
-checks; only the emulator differs. One PASS or FAIL line per case, a
-RESTART line for every run started again after the emulator failed by
-itself; the exit status is 1 when any case fails."""
+agree on the same bytes. The cases are those of the DOSBox tests' case
+model, with its checks; only the emulator differs. One PASS or FAIL line
+per case, a RESTART line for every run started again after the emulator
+failed by itself; the exit status is 1 when any case fails.
 
-import concurrent.futures
+    python3 -B -m tests.dosboxx.run_dosboxx_cases [WORD...]
+
+from the tree's root: the cases whose names hold a WORD, or every case."""
+
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dosbox"))
-
-import run_dosbox_cases as dosbox  # noqa: E402
-from run_dosbox_cases import BUILD, VERDICT_SCREEN, Case  # noqa: E402
-from code_place import CodeMap  # noqa: E402
-from dosbox_session import Screen, parse_result  # noqa: E402
-import dosboxx_session  # noqa: E402
-import shared_case_table  # noqa: E402
+from tests.dos_harness import dosboxx_session, shared_case_table
+from tests.dos_harness.case_loop import Outcome, run_cases
+from tests.dos_harness.code_place import CodeMap
+from tests.dos_harness.dosbox_session import Screen, parse_result
+from tests.dos_harness.launched_case import (BUILD, FIXTURES, PROGRAMS,
+                                             VERDICT_SCREEN, Case,
+                                             check_screen, run_case)
 
 # Helpers of this folder: all but MVPROBE run on an 8086.
 OWN_PROGRAMS = ["MVPROBE.COM", "MV86RUN.COM", "MV86MODE.COM", "MVVIDEO.COM",
@@ -34,7 +35,7 @@ def own_files():
 
 
 class XCase:
-    """A tests/dosbox Case run on DOSBox-X. `before`: batch lines ahead of
+    """A Case of the case model run on DOSBox-X. `before`: batch lines ahead of
     the case's own; `probe` checks the values MVPROBE writes to P.TXT after
     them (a function giving a list of problems)."""
 
@@ -56,7 +57,7 @@ class XCase:
             sessions.append(x)
             return x.run()
 
-        problems = dosbox.run_case(self.case, code_map, on_dosboxx)
+        problems = run_case(self.case, code_map, on_dosboxx)
         x = sessions[0]
         if x.outcome != "done":
             problems.insert(0, "DOSBox-X run %s" % x.outcome)
@@ -66,14 +67,13 @@ class XCase:
                 problems.append("no P.TXT")
             else:
                 problems.extend(self.probe(parse_result(probe)))
-        return problems, x.restarts
+        return Outcome(problems, x.restarts)
 
 
 def table_cases():
     """The shared table's cases, with standard input from NUL as the table
     says: DOSBox-X's NUL reports the end of input, as DOS does."""
-    path = os.path.join(HERE, "..", "e2e", "cases.tsv")
-    for c in shared_case_table.load(path):
+    for c in shared_case_table.load():
         yield XCase(Case("table:" + c.name, c.tail, userinfo=c.userinfo,
                          setup="", stdin="NUL", stdout_file=True,
                          exit_code=c.exit_code, stdout=c.stdout,
@@ -84,8 +84,7 @@ def help_page_1_screen():
     """Page 1 on the screen, from the shared table's redirected bytes of the
     same page: one row per line from row 1, the prompt at row 23, column
     30, every other row blank."""
-    path = os.path.join(HERE, "..", "e2e", "cases.tsv")
-    case = next(c for c in shared_case_table.load(path)
+    case = next(c for c in shared_case_table.load()
                 if c.name == "help_question")
     lines = case.stdout.decode("latin-1").split("\r\n")
     assert lines[-2:] == ["Press any key", ""], lines[-2:]
@@ -181,8 +180,7 @@ class OldCpuCase:
     def run(self, code_map):
         files = dict(own_files())
         files["MOLTVANE.COM"] = os.path.join(BUILD, "MOLTVANE.COM")
-        files["USERINFO.DAT"] = os.path.join(dosbox.FIXTURES,
-                                             "caller_100.dat")
+        files["USERINFO.DAT"] = os.path.join(FIXTURES, "caller_100.dat")
         # MV86MODE blanks the screen: the shell's CLS sends an escape
         # sequence through DOS, on which this DOSBox-X now and then traps.
         lines = FIRST_LINES + [
@@ -192,8 +190,9 @@ class OldCpuCase:
         x = dosboxx_session.Session("svga_s3", files, lines,
                                     self.cputype).run()
         if x.outcome != "done":
-            return ["DOSBox-X run %s: %s" % (x.outcome, x.log[-300:])], \
-                x.restarts
+            return Outcome(["DOSBox-X run %s: %s" % (x.outcome,
+                                                     x.log[-300:])],
+                           x.restarts)
         problems = []
         for name in ("R1.TXT", "R2.TXT"):
             data = x.read(name)
@@ -211,8 +210,8 @@ class OldCpuCase:
         else:
             case = Case("", b"", screen={1: "above", 2: REFUSAL},
                         cursor=(3, 1), mode=3, columns=80, rows=25)
-            dosbox.check_screen(case, Screen(dump), code_map, None, problems)
-        return problems, x.restarts
+            check_screen(case, Screen(dump), code_map, None, problems)
+        return Outcome(problems, x.restarts)
 
 
 def old_cpu_cases():
@@ -220,7 +219,7 @@ def old_cpu_cases():
 
 
 def main():
-    programs = dosbox.PROGRAMS + OWN_PROGRAMS
+    programs = PROGRAMS + OWN_PROGRAMS
     missing = [p for p in programs if not os.path.exists(
         os.path.join(BUILD, p))]
     if missing:
@@ -230,33 +229,10 @@ def main():
     code_map = CodeMap(os.path.join(BUILD, "MOLTVANE.COM"),
                        os.path.join(BUILD, "MOLTVANE.map"))
     cases = list(table_cases()) + screen_cases() + old_cpu_cases()
-    if len(sys.argv) > 1:
-        cases = [c for c in cases if any(a in c.name for a in sys.argv[1:])]
-    failed = 0
-    restarted = 0
-
-    def run(case):
-        try:
-            return case, case.run(code_map)
-        except Exception as e:  # a check that could not read what it got
-            return case, (["%s: %s" % (type(e).__name__, e)], [])
-
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-        outcomes = pool.map(run, cases)
-        for case, (problems, restarts) in outcomes:
-            for restart in restarts:
-                restarted += 1
-                print("RESTART dosboxx: %s: %s" % (case.name, restart))
-            if problems:
-                failed += 1
-                print("FAIL dosboxx: %s: %s" % (case.name,
-                                                "; ".join(problems)))
-            else:
-                print("PASS dosboxx: %s" % case.name)
-    print("dosboxx: %d of %d cases passed, %d runs started again after the "
-          "emulator failed by itself" % (len(cases) - failed, len(cases),
-                                         restarted))
-    return 1 if failed else 0
+    tally = run_cases("dosboxx", cases, lambda case: case.run(code_map),
+                      sys.argv[1:])
+    return tally.finish("cases", more=", %d runs started again after the "
+                        "emulator failed by itself" % tally.restarted)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,13 @@
 #!/bin/bash
 # DOSBox-X end-to-end tests of build/dos/MOLTVANE.COM, under Node.js with the
-# npm package pinned by package-lock.json here (installed by `npm ci` when
-# node_modules does not hold it yet). Builds nothing: run
+# npm package pinned by tests/dos_harness/package-lock.json (installed there
+# by `npm ci` when its node_modules does not hold it yet). Builds nothing: run
 # `cmake --preset dos && cmake --build --preset dos` first. Fails (never
 # skips) when Node.js or npm is missing. Arguments pick the cases whose
 # names hold them.
 set -u
-here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+harness="$root/tests/dos_harness"
 for tool in node npm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "FAIL dosboxx: $tool is not installed (apt-get install nodejs npm)"
@@ -27,15 +28,17 @@ installed_as_locked() {
     };
     process.exit(packages(process.argv[1]) === packages(process.argv[2]) ?
                  0 : 1);
-  ' "$here/package-lock.json" "$here/node_modules/.package-lock.json" \
+  ' "$harness/package-lock.json" "$harness/node_modules/.package-lock.json" \
     2>/dev/null
 }
 if ! installed_as_locked; then
   echo "dosboxx: installing the npm packages of package-lock.json (npm ci)"
-  if ! (cd "$here" && npm ci --no-audit --no-fund --loglevel=error); then
-    echo "FAIL dosboxx: npm ci failed in $here"
+  if ! (cd "$harness" && npm ci --no-audit --no-fund --loglevel=error); then
+    echo "FAIL dosboxx: npm ci failed in $harness"
     exit 1
   fi
 fi
-# -B: no __pycache__ is left beside the test modules.
-exec python3 -B "$here/run_dosboxx_cases.py" "$@"
+cd "$root"
+# From the tree's root, where -m finds the tests' modules; -B: no __pycache__
+# is left beside them.
+exec python3 -B -m tests.dosboxx.run_dosboxx_cases "$@"

@@ -2,7 +2,7 @@
 // the cases table writes it as @BANNER@. The version is the project's own
 // (level_check/version.h, made from the root CMakeLists.txt). The Python
 // tests read kBannerHead and kAttributionLine from here
-// (tests/dosbox/shared_case_table.py).
+// (tests/dos_harness/shared_case_table.py).
 #pragma once
 
 #include <array>

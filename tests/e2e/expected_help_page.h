@@ -1,7 +1,7 @@
 // The first help page as the tests expect it: its lines from row 5 of the
 // screen on, each ended by CR LF on a redirected standard output, where the
 // cases table writes them as @FIRST_HELP_PAGE@. The Python tests read the
-// lines from here (tests/dosbox/shared_case_table.py).
+// lines from here (tests/dos_harness/shared_case_table.py).
 #pragma once
 
 namespace expected {

@@ -1,7 +1,8 @@
 // The line of a run-time error report as the tests expect it:
 // "<message> in module MOLTVANE at address SSSS:OOOO", the place of the
 // failing call in upper-case hex digits. The cases table writes the place
-// as @PLACE@.
+// as @PLACE@. The Python tests read kReportModule from here
+// (tests/dos_harness/report_line.py).
 #pragma once
 
 #include <cstdio>

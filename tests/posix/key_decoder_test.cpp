@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
+
 namespace posix_port {
 namespace {
+
+using named_cases::PrintTo;
 
 struct KeyCase {
   const char* name;
@@ -17,10 +21,6 @@ struct KeyCase {
   uint8_t scan_code;
   size_t consumed;
 };
-
-std::ostream& operator<<(std::ostream& out, const KeyCase& key_case) {
-  return out << key_case.name;
-}
 
 constexpr uint8_t kUnknown = kUnknownScanCode;
 
@@ -144,9 +144,7 @@ TEST_P(KeyDecoderTest, GivesTheBiosKeystroke) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTest, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 // Several keys arriving at once, decoded as the keyboard does: at once while
 // more may follow, then, once nothing more has come, whatever is left. An
@@ -157,10 +155,6 @@ struct KeysCase {
   std::string bytes;
   std::vector<pc::Keystroke> keys;
 };
-
-std::ostream& operator<<(std::ostream& out, const KeysCase& keys_case) {
-  return out << keys_case.name;
-}
 
 constexpr pc::Keystroke kEscKey = {0x1B, 0x01};
 constexpr pc::Keystroke kUpKey = {0, 0x48};
@@ -238,10 +232,7 @@ TEST_P(KeysArrivingAtOnceTest, GiveEachKeyInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysArrivingAtOnceTest,
-                         testing::ValuesIn(kKeysCases),
-                         [](const testing::TestParamInfo<KeysCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testing::ValuesIn(kKeysCases), named_cases::by_name);
 
 // On a terminal whose character set is not UTF-8, a byte from 80h up is one
 // character key of its own.

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/named_cases.h"
 #include "tests/posix/program_run.h"
 #include "tests/posix/tmux_pane.h"
 
 namespace moltvane_test {
 namespace {
+
+using named_cases::PrintTo;
 
 constexpr const char* kBannerRow = expected::kBannerLine;
 constexpr const char* kAttributionRow = expected::kAttributionLine;
@@ -140,10 +143,6 @@ struct VerdictCase {
   int cursor_row;  // 0-based, after the run
 };
 
-std::ostream& operator<<(std::ostream& out, const VerdictCase& verdict) {
-  return out << verdict.name;
-}
-
 class VerdictScreenTest : public TerminalTest,
                           public testing::WithParamInterface<VerdictCase> {};
 
@@ -175,9 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"100x30_larger", 100, 30, kVerdictRows, 5},
         // 40 columns: every line of the verdict screen fits.
         VerdictCase{"40x25_as_found", 40, 25, kVerdictRows, 5}),
-    [](const testing::TestParamInfo<VerdictCase>& info) {
-      return std::string(info.param.name);
-    });
+    named_cases::by_name);
 
 // --- The error report at the console ----------------------------------------
 
@@ -196,10 +193,7 @@ TEST_F(TerminalTest, ErrorReportWaitsForAKeyThenEnds) {
   ASSERT_EQ(screen.size(), 25u);
   EXPECT_EQ(screen[0], kBannerRow);
   EXPECT_EQ(screen[4], "");
-  EXPECT_TRUE(std::regex_match(
-      screen[5], std::regex("File not found in module MOLTVANE at address "
-                            "[0-9A-F]{4}:[0-9A-F]{4}")))
-      << screen[5];
+  EXPECT_EQ(expected::message_on_row(screen[5]), "File not found") << screen[5];
   EXPECT_EQ(screen[6], "");
   EXPECT_EQ(screen[7], "Hit any key to return to system");
   const PaneCursor cursor = run.pane().cursor();
@@ -271,9 +265,7 @@ TEST_F(TerminalTest, RedirectedInputShowsTheReportWithoutAPrompt) {
   const auto screen = run.pane().screen();
   ASSERT_EQ(screen.size(), 25u);
   EXPECT_EQ(screen[0], kBannerRow);
-  EXPECT_EQ(screen[5].rfind("File not found in module MOLTVANE at address ", 0),
-            0u)
-      << screen[5];
+  EXPECT_EQ(expected::message_on_row(screen[5]), "File not found") << screen[5];
   for (size_t row = 6; row < screen.size(); ++row) {
     EXPECT_EQ(screen[row], "") << "row " << row + 1;
   }
@@ -357,10 +349,6 @@ struct StopCase {
   bool put_back_while_stopped;  // SIGSTOP cannot be caught
 };
 
-std::ostream& operator<<(std::ostream& out, const StopCase& stop) {
-  return out << stop.name;
-}
-
 class StopAndContinueTest : public TerminalTest,
                             public testing::WithParamInterface<StopCase> {};
 
@@ -406,9 +394,7 @@ TEST_P(StopAndContinueTest, GivesTheTerminalBackAndTakesItAgain) {
 INSTANTIATE_TEST_SUITE_P(Stops, StopAndContinueTest,
                          testing::Values(StopCase{"TSTP", SIGTSTP, true},
                                          StopCase{"STOP", SIGSTOP, false}),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         named_cases::by_name);
 
 }  // namespace
 }  // namespace moltvane_test

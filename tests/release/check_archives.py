@@ -15,11 +15,10 @@ import tempfile
 import time
 import zipfile
 
-from release_facts import BUILD, ROOT, Checks, maintainer, release_date
-from release_facts import release_epoch, run, version
-
-sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
-import dos_command_line  # noqa: E402
+from tests.dos_harness import dos_command_line
+from tests.release.release_facts import (BUILD, ROOT, Checks, maintainer,
+                                         release_date, release_epoch, run,
+                                         version)
 
 VERSION = version()
 BBS_ARCHIVE = "MOLTV%s.ZIP" % VERSION.replace(".", "")

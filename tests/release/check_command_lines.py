@@ -2,7 +2,7 @@
 level through a real COMMAND.COM: the sample batch files and MOLTVANE.DOC
 of the BBS archive, the README's code blocks and the manual page's
 examples. A real shell keeps the blank before a redirection and at the end
-of a line as part of the command tail (tests/dosbox/dos_command_line.py),
+of a line as part of the command tail (tests/dos_harness/dos_command_line.py),
 so `MOLTVANE NEWUSER` followed by a blank and `< NUL` compares the level
 "NEWUSER " and never matches. Run after `cmake --build --preset dos
 --target release`. One PASS or FAIL line per text."""
@@ -12,10 +12,8 @@ import re
 import sys
 import zipfile
 
-from release_facts import BUILD, ROOT, Checks, version
-
-sys.path.insert(0, os.path.join(ROOT, "tests", "dosbox"))
-import dos_command_line  # noqa: E402
+from tests.dos_harness import dos_command_line
+from tests.release.release_facts import BUILD, ROOT, Checks, version
 
 BBS_ARCHIVE = os.path.join(BUILD, "release", "MOLTV%s.ZIP" %
                            version().replace(".", ""))

@@ -23,7 +23,8 @@ import tarfile
 import tempfile
 import zipfile
 
-from release_facts import BUILD, ROOT, Checks, release_date, run, version
+from tests.release.release_facts import (BUILD, ROOT, Checks, release_date,
+                                         run, version)
 
 VERSION = version()
 REVISION = "1"

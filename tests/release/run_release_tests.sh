@@ -22,9 +22,10 @@ failed=()
 part() {
   local output
   output=$(mktemp)
-  # -B: no __pycache__ is left beside the test modules; -u: each line as it
-  # comes.
-  python3 -B -u "$1" | tee "$output"
+  # Run from the tree's root as a module of the tests' package: -B leaves
+  # no __pycache__ beside the modules; -u gives each line as it comes.
+  local module=${1%.py}
+  python3 -B -u -m "${module//\//.}" | tee "$output"
   local code=${PIPESTATUS[0]}
   local count
   count=$(sed -n -E 's/^.*: ([0-9]+) of ([0-9]+) [a-z ]*passed$/\1 \2/p' \
@@ -41,7 +42,7 @@ part() {
 }
 part tests/release/check_archives.py
 part tests/release/check_command_lines.py
-part tests/dosbox/run_sample_batches.py
+part tests/release/run_sample_batches.py
 part tests/release/check_linux_package.py
 echo "release: $passed of $total checks passed${failed[*]:+; failed without a count: ${failed[*]}}"
 exit "$status"

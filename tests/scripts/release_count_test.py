@@ -15,7 +15,7 @@ SOURCE = sys.argv[1] if len(sys.argv) > 1 else ""
 WRAPPER = "tests/release/run_release_tests.sh"
 PARTS = ["tests/release/check_archives.py",
          "tests/release/check_command_lines.py",
-         "tests/dosbox/run_sample_batches.py",
+         "tests/release/run_sample_batches.py",
          "tests/release/check_linux_package.py"]
 # The tools the wrapper looks for before it starts.
 TOOLS = ["dosbox", "lintian", "groff", "dpkg-deb", "git"]

@@ -1,5 +1,5 @@
-"""One headless DOSBox-X run, as tests/dosbox/dosbox_session.Session is one
-DOSBox run: the given files on drive C:, a list of batch lines, and the
+"""One headless DOSBox-X run, as dosbox_session.Session is one DOSBox
+run: the given files on drive C:, a list of batch lines, and the
 files the run left behind. dosboxx_session.js does the run under Node.js.
 
 This WebAssembly build of DOSBox-X now and then fails by itself: its code
@@ -15,6 +15,9 @@ import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosboxx_session.js")
+# The npm package whose DOSBox-X the runner starts, as `npm ci` installs it
+# from package-lock.json here (tests/dosboxx/run_dosboxx_tests.sh does).
+EMULATOR = os.path.join(HERE, "node_modules", "emulators")
 # Runs of one session at most, the first one included.
 MAX_RUNS = 4
 # The runner stops a run that never ends by itself; this only stops a

@@ -27,31 +27,30 @@ Each case runs three ways:
     only this way shows what a board's DOS does with the line.
 One PASS or FAIL line per run.
 
-    run_sample_batches.py [ARCHIVE]   (default build/release/MOLTV12.ZIP)
+    python3 -B -m tests.release.run_sample_batches [ARCHIVE]
+
+from the tree's root; the archive is build/release/MOLTV12.ZIP unless given.
 """
 
-import concurrent.futures
 import os
 import re
 import sys
 import zipfile
 
-from dosbox_session import Screen, Session, parse_result
-import dos_command_line
-from shared_case_table import BANNER_LINE
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
-BUILD = os.path.join(ROOT, "build", "dos")
-sys.path.insert(0, os.path.join(HERE, "..", "dosboxx"))
-import dosboxx_session  # noqa: E402
+from tests.dos_harness import dos_command_line, dosboxx_session
+from tests.dos_harness.case_loop import run_cases
+from tests.dos_harness.dosbox_session import Screen, Session, parse_result
+from tests.dos_harness.launched_case import MATCH, NO_MATCH
+from tests.dos_harness.report_line import report_line
+from tests.dos_harness.shared_case_table import BANNER_LINE
+from tests.dos_harness.tree import DOS_BUILD as BUILD
+from tests.dos_harness.tree import ROOT
 
 NODE = "WCWORK/NODE1/"
 WAIT_LIMIT_SECONDS = 30
 
-MATCH = "Security Levels Match"
-NO_MATCH = "Security Levels Do Not Match"
-MISSING = "File not found in module MOLTVANE at address "
+# The row of the report begins so; the place follows.
+MISSING = report_line("File not found", place="")
 
 # How a case is run: the emulator, and whether the MOLTVANE line gets the
 # real shell's tail through MVLAUNCH.
@@ -284,35 +283,31 @@ def way_name(way):
     return "%s's shell" % emulator
 
 
+class BatchRun:
+    """A case run one way, named for both."""
+
+    def __init__(self, case, way):
+        self.case = case
+        self.way = way
+        self.name = "%s (%s)" % (case.name, way_name(way))
+
+
 def main():
     archive = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         ROOT, "build", "release", "MOLTV12.ZIP")
     needed = [archive] + [os.path.join(BUILD, p) for p in (
         "MVDUMP.COM", "MVDOOR.COM", "MVLAUNCH.COM", "MVCLOSE.COM")]
-    needed.append(os.path.join(HERE, "..", "dosboxx", "node_modules",
-                               "emulators"))
+    needed.append(dosboxx_session.EMULATOR)
     missing = [p for p in needed if not os.path.exists(p)]
     if missing:
         print("FAIL sample batches: missing %s (build the dos preset and its "
               "release target; tests/dosboxx/run_dosboxx_tests.sh installs "
               "the emulator)" % ", ".join(missing))
         return 1
-    runs = [(case, way) for way in WAYS for case in CASES]
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-        outcomes = pool.map(lambda r: (r, run_case(r[0], r[1], archive)),
-                            runs)
-        for (case, way), problems in outcomes:
-            name = "%s (%s)" % (case.name, way_name(way))
-            if problems:
-                failed += 1
-                print("FAIL sample batch: %s: %s" % (name,
-                                                     "; ".join(problems)))
-            else:
-                print("PASS sample batch: %s" % name)
-    print("sample batches: %d of %d runs passed" % (len(runs) - failed,
-                                                    len(runs)))
-    return 1 if failed else 0
+    runs = [BatchRun(case, way) for way in WAYS for case in CASES]
+    tally = run_cases("sample batch", runs,
+                      lambda r: run_case(r.case, r.way, archive))
+    return tally.finish("runs", label="sample batches")
 
 
 if __name__ == "__main__":

@@ -4,13 +4,11 @@ for, read from the C++ tests' headers in tests/e2e."""
 
 import os
 import re
-import sys
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-E2E = os.path.join(ROOT, "tests", "e2e")
+from tests.dos_harness.tree import E2E
+from tests.release.release_facts import version
 
-sys.path.insert(0, os.path.join(ROOT, "tests", "release"))
-from release_facts import version  # noqa: E402
+CASES = os.path.join(E2E, "cases.tsv")
 
 
 def header_texts(header, name):
@@ -67,7 +65,7 @@ class SharedCase:
         self.stdout = stdout
 
 
-def load(path):
+def load(path=CASES):
     cases = []
     with open(path, encoding="latin-1") as f:
         for line in f:
