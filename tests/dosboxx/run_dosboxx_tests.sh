@@ -33,7 +33,9 @@ installed_as_locked() {
 }
 if ! installed_as_locked; then
   echo "dosboxx: installing the npm packages of package-lock.json (npm ci)"
-  if ! (cd "$harness" && npm ci --no-audit --no-fund --loglevel=error); then
+  # npm's summary ("added 1 package") goes to standard output, its errors
+  # to standard error, which stays.
+  if ! (cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null); then
     echo "FAIL dosboxx: npm ci failed in $harness"
     exit 1
   fi
