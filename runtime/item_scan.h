@@ -53,6 +53,34 @@ inline const uint8_t* nul_run_end_bytewise(const uint8_t* at,
   return at;
 }
 
+// Passing items that are not kept. From the start of an item at `at`, the
+// items whose bytes hold no double quote, no Ctrl-Z and no line feed but one
+// right after a carriage return, and end before `end` at a comma or at a
+// carriage return whose next byte is there too: by the reader's rules, each
+// of them is its bytes up to that comma or carriage return (and the line feed
+// after it), and it has no more bytes than that. Those that have at most
+// `limit` bytes are passed; the answer is the start of the first item that is
+// not passed, for the reader to read by its rules. The byte before `at` is
+// taken for one that is not a carriage return. `*end` must be readable.
+inline const uint8_t* plain_items_end_bytewise(const uint8_t* at,
+                                               const uint8_t* end,
+                                               uint16_t limit) {
+  const uint8_t* item = at;
+  for (const uint8_t* p = at; p != end; ++p) {
+    const uint8_t byte = *p;
+    if (byte == kQuote || byte == kCtrlZ || byte == kLineFeed) return item;
+    if (byte != kComma && byte != kCarriageReturn) continue;
+    if (p - item > limit) return item;
+    if (byte == kCarriageReturn) {
+      if (p + 1 == end) return item;
+      // The line feed after it goes with it; any other comes alone.
+      if (p[1] == kLineFeed) ++p;
+    }
+    item = p + 1;
+  }
+  return item;
+}
+
 #ifdef __SSE2__
 
 // The bytes are looked at in windows of 64 on 64-byte boundaries, so the
@@ -127,6 +155,212 @@ class WideScan {
   uint64_t mask_ = 0;
 };
 
+// plain_items_end_bytewise 64 bytes at a time, with the same answers. A
+// window that holds no byte that ends an item or stops the passing (inside
+// long items, in runs of NUL bytes) costs one test; in the others it is
+// enough to know whether they hold ends and stops at all. Only where the
+// passing may stop are the ends found one by one: at the first and the last
+// window, in the window of a byte that stops it, and where an item may be
+// longer than the limit. The buffer is kept as for WideScan.
+class PlainItemsScan {
+ public:
+  static const uint8_t* items_end(const uint8_t* at, const uint8_t* end,
+                                  uint16_t limit) {
+    // Items between two ends of one window are shorter than the window.
+    if (limit < kWindow) return plain_items_end_bytewise(at, end, limit);
+    // The masks look at the byte before each one, which for `at` is not to
+    // be looked at: a line feed there stops at once.
+    if (at == end || *at == kLineFeed) return at;
+    PlainItemsScan scan(at, end, limit);
+    return scan.items_end();
+  }
+
+ private:
+  PlainItemsScan(const uint8_t* at, const uint8_t* end, uint16_t limit)
+      : end_(end), limit_(limit), item_(at) {}
+
+  const uint8_t* items_end() {
+    const uint8_t* window = reinterpret_cast<const uint8_t*>(
+        reinterpret_cast<uintptr_t>(item_) & ~uintptr_t{kWindow - 1});
+    if (take_exactly(window, ~uint64_t{0} << (item_ - window))) return item_;
+    // Whether the last window held ends: then the next one most likely
+    // does too, and no quick test is made first.
+    bool ends_before = false;
+    for (;;) {
+      window += kWindow;
+      if (end_ - window <= static_cast<ptrdiff_t>(kWindow)) {
+        settle();
+        take_exactly(window, ~uint64_t{0});
+        return item_;
+      }
+      const Found found = ends_before || may_end_items(window)
+                              ? look_at(window)
+                              : Found{false, false, _mm_setzero_si128()};
+      if (found.stops) {
+        settle();
+        take_exactly(window, ~uint64_t{0});
+        return item_;
+      }
+      returns_before_ = found.returns_at_end;
+      // An item longer than the limit is found at its end: in a window of
+      // ends, or in the last one or the one of a stop, where the ends are
+      // found one by one.
+      if (found.ends) {
+        // The open item begins at `lowest` or after it, and ends before
+        // the window's last byte.
+        const uint8_t* const lowest = pending_ != nullptr ? pending_ : item_;
+        if (window + (kWindow - 1) - lowest > limit_) {
+          settle();
+          if (window + __builtin_ctzll(ends_of(window)) - item_ > limit_) {
+            return item_;
+          }
+        }
+        pending_ = window;
+      }
+      ends_before = found.ends;
+    }
+  }
+
+  struct Found {
+    bool stops;  // double quotes, Ctrl-Z, line feeds but after CR
+    bool ends;   // commas and carriage returns
+    // Whether the window's last byte is a carriage return, as for
+    // returns_before_.
+    __m128i returns_at_end;
+  };
+
+  // Takes the items that end in the window, at the bytes `wanted`, into
+  // `item_`, up to the first byte that stops the passing; true when the
+  // passing stops in the window.
+  bool take_exactly(const uint8_t* window, uint64_t wanted) {
+    const bool last = end_ - window <= static_cast<ptrdiff_t>(kWindow);
+    if (last) wanted &= ~uint64_t{0} >> (kWindow - (end_ - window));
+    uint64_t stops = 0;
+    uint64_t ends = 0;
+    masks_of(window, stops, ends);
+    stops &= wanted;
+    ends &= wanted & ((stops & (0 - stops)) - 1);  // those before a stop
+    if (ends != 0) {
+      if (window + __builtin_ctzll(ends) - item_ > limit_) return true;
+      const uint8_t* last_end = highest(window, ends);
+      if (last_end + 1 == end_ && *last_end == kCarriageReturn) {
+        // Whether a line feed goes with it is for the next read to tell.
+        ends &= ~(uint64_t{1} << (last_end - window));
+        if (ends == 0) return true;
+        last_end = highest(window, ends);
+      }
+      item_ = after_end(last_end);
+    }
+    return stops != 0 || last;
+  }
+
+  // Takes the items up to the last end in the window of pending ends.
+  void settle() {
+    if (pending_ == nullptr) return;
+    item_ = after_end(highest(pending_, ends_of(pending_)));
+    pending_ = nullptr;
+  }
+
+  static const uint8_t* after_end(const uint8_t* end_byte) {
+    const uint8_t* next = end_byte + 1;
+    if (*end_byte == kCarriageReturn && *next == kLineFeed) ++next;
+    return next;
+  }
+
+  static const uint8_t* highest(const uint8_t* window, uint64_t bits) {
+    return window + (63 - __builtin_clzll(bits));
+  }
+
+  static __m128i part(const uint8_t* window, size_t n) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(window) + n);
+  }
+
+  static __m128i equal(__m128i bytes, uint8_t byte) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
+  }
+
+  static uint64_t bits_of(__m128i hits, size_t n) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)))
+           << (16 * n);
+  }
+
+  // False when the window holds none of the bytes that end items or stop
+  // the passing. The bytes 08h to 0Fh and 18h to 1Fh (line ends, Ctrl-Z and
+  // a few others) are one test: ORed with 17h they give 1Fh.
+  static bool may_end_items(const uint8_t* window) {
+    __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 4
+    for (size_t n = 0; n < kWindow / 16; ++n) {
+      const __m128i bytes = part(window, n);
+      const __m128i control =
+          equal(_mm_or_si128(bytes, _mm_set1_epi8(0x17)), 0x1F);
+      any = _mm_or_si128(any, _mm_or_si128(control, equal(bytes, kQuote)));
+      any = _mm_or_si128(any, equal(bytes, kComma));
+    }
+    return _mm_movemask_epi8(any) != 0;
+  }
+
+  // The bytes of part `n` that stop the passing and those that end items.
+  // `returns_before` holds, in its first byte, whether the byte before the
+  // part is a carriage return, and afterwards the same for the next part.
+  static void hits_of(const uint8_t* window, size_t n, __m128i& returns_before,
+                      __m128i& stops, __m128i& ends) {
+    const __m128i bytes = part(window, n);
+    const __m128i returns = equal(bytes, kCarriageReturn);
+    const __m128i after_returns =
+        _mm_or_si128(_mm_slli_si128(returns, 1), returns_before);
+    returns_before = _mm_srli_si128(returns, 15);
+    stops =
+        _mm_or_si128(_mm_or_si128(equal(bytes, kQuote), equal(bytes, kCtrlZ)),
+                     _mm_andnot_si128(after_returns, equal(bytes, kLineFeed)));
+    ends = _mm_or_si128(equal(bytes, kComma), returns);
+  }
+
+  Found look_at(const uint8_t* window) const {
+    __m128i returns_before = returns_before_;
+    __m128i stops = _mm_setzero_si128();
+    __m128i ends = _mm_setzero_si128();
+#pragma GCC unroll 4
+    for (size_t n = 0; n < kWindow / 16; ++n) {
+      __m128i part_stops, part_ends;
+      hits_of(window, n, returns_before, part_stops, part_ends);
+      stops = _mm_or_si128(stops, part_stops);
+      ends = _mm_or_si128(ends, part_ends);
+    }
+    return Found{_mm_movemask_epi8(stops) != 0, _mm_movemask_epi8(ends) != 0,
+                 returns_before};
+  }
+
+  void masks_of(const uint8_t* window, uint64_t& stops, uint64_t& ends) {
+#pragma GCC unroll 4
+    for (size_t n = 0; n < kWindow / 16; ++n) {
+      __m128i part_stops, part_ends;
+      hits_of(window, n, returns_before_, part_stops, part_ends);
+      stops |= bits_of(part_stops, n);
+      ends |= bits_of(part_ends, n);
+    }
+  }
+
+  static uint64_t ends_of(const uint8_t* window) {
+    uint64_t ends = 0;
+#pragma GCC unroll 4
+    for (size_t n = 0; n < kWindow / 16; ++n) {
+      const __m128i bytes = part(window, n);
+      ends |= bits_of(
+          _mm_or_si128(equal(bytes, kComma), equal(bytes, kCarriageReturn)), n);
+    }
+    return ends;
+  }
+
+  const uint8_t* const end_;
+  const uint16_t limit_;
+  const uint8_t* item_;  // the start of the first item not yet passed
+  // The last window whose ends are not yet taken into `item_`: every item
+  // up to its last end is passed.
+  const uint8_t* pending_ = nullptr;
+  __m128i returns_before_ = _mm_setzero_si128();
+};
+
 // The first byte from `at` on, up to `end`, that is not NUL; 16 at a time.
 // Reads at most 15 bytes past `end`.
 inline const uint8_t* nul_run_end_wide(const uint8_t* at, const uint8_t* end) {
@@ -145,5 +379,15 @@ inline const uint8_t* nul_run_end_wide(const uint8_t* at, const uint8_t* end) {
 }
 
 #endif
+
+// The reader's way of passing items that are not kept.
+inline const uint8_t* plain_items_end(const uint8_t* at, const uint8_t* end,
+                                      uint16_t limit) {
+#ifdef __SSE2__
+  return PlainItemsScan::items_end(at, end, limit);
+#else
+  return plain_items_end_bytewise(at, end, limit);
+#endif
+}
 
 }  // namespace runtime::item_scan
