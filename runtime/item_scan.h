@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace runtime::item_scan {
@@ -161,83 +161,137 @@ class WideScan {
 // enough to know whether they hold ends and stops at all. Only where the
 // passing may stop are the ends found one by one: at the first and the last
 // window, in the window of a byte that stops it, and where an item may be
-// longer than the limit. The buffer is kept as for WideScan.
+// longer than the limit. The windows between are looked at 16 bytes at a
+// time, or 32 where the processor has AVX2. The buffer is kept as for
+// WideScan.
 class PlainItemsScan {
  public:
+  enum class Lanes { kSse2, kAvx2 };
+
+  static bool has(Lanes lanes) {
+    return lanes == Lanes::kSse2 || __builtin_cpu_supports("avx2");
+  }
+
   static const uint8_t* items_end(const uint8_t* at, const uint8_t* end,
                                   uint16_t limit) {
+    return items_end(at, end, limit,
+                     has(Lanes::kAvx2) ? Lanes::kAvx2 : Lanes::kSse2);
+  }
+
+  static const uint8_t* items_end(const uint8_t* at, const uint8_t* end,
+                                  uint16_t limit, Lanes lanes) {
     // Items between two ends of one window are shorter than the window.
     if (limit < kWindow) return plain_items_end_bytewise(at, end, limit);
     // The masks look at the byte before each one, which for `at` is not to
     // be looked at: a line feed there stops at once.
     if (at == end || *at == kLineFeed) return at;
     PlainItemsScan scan(at, end, limit);
-    return scan.items_end();
+    return scan.items_end(lanes);
   }
 
  private:
   PlainItemsScan(const uint8_t* at, const uint8_t* end, uint16_t limit)
       : end_(end), limit_(limit), item_(at) {}
 
-  const uint8_t* items_end() {
-    const uint8_t* window = reinterpret_cast<const uint8_t*>(
-        reinterpret_cast<uintptr_t>(item_) & ~uintptr_t{kWindow - 1});
-    if (take_exactly(window, ~uint64_t{0} << (item_ - window))) return item_;
-    // Whether the last window held ends: then the next one most likely
-    // does too, and no quick test is made first.
-    bool ends_before = false;
+  static const uint8_t* window_of(const uint8_t* byte) {
+    return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(byte) &
+                                            ~uintptr_t{kWindow - 1});
+  }
+
+  const uint8_t* items_end(Lanes lanes) {
+    const uint8_t* window = window_of(item_);
+    if (take_exactly(window, ~uint64_t{0} << (item_ - window), false)) {
+      return item_;
+    }
+    const uint8_t* const last = window_of(end_ - 1);
     for (;;) {
-      window += kWindow;
-      if (end_ - window <= static_cast<ptrdiff_t>(kWindow)) {
-        settle();
-        take_exactly(window, ~uint64_t{0});
+      window = lanes == Lanes::kAvx2
+                   ? pass_windows_avx2(window + kWindow, last)
+                   : pass_windows_sse2(window + kWindow, last);
+      settle();
+      if (take_exactly(window, ~uint64_t{0}, window[-1] == kCarriageReturn)) {
         return item_;
       }
-      const Found found = ends_before || may_end_items(window)
-                              ? look_at(window)
-                              : Found{false, false, _mm_setzero_si128()};
-      if (found.stops) {
-        settle();
-        take_exactly(window, ~uint64_t{0});
-        return item_;
-      }
-      returns_before_ = found.returns_at_end;
-      // An item longer than the limit is found at its end: in a window of
-      // ends, or in the last one or the one of a stop, where the ends are
-      // found one by one.
-      if (found.ends) {
-        // The open item begins at `lowest` or after it, and ends before
-        // the window's last byte.
-        const uint8_t* const lowest = pending_ != nullptr ? pending_ : item_;
-        if (window + (kWindow - 1) - lowest > limit_) {
-          settle();
-          if (window + __builtin_ctzll(ends_of(window)) - item_ > limit_) {
-            return item_;
-          }
-        }
-        pending_ = window;
-      }
-      ends_before = found.ends;
     }
   }
 
   struct Found {
     bool stops;  // double quotes, Ctrl-Z, line feeds but after CR
     bool ends;   // commas and carriage returns
-    // Whether the window's last byte is a carriage return, as for
-    // returns_before_.
-    __m128i returns_at_end;
   };
 
-  // Takes the items that end in the window, at the bytes `wanted`, into
-  // `item_`, up to the first byte that stops the passing; true when the
-  // passing stops in the window.
-  bool take_exactly(const uint8_t* window, uint64_t wanted) {
+  // Passes the windows from `window` on, up to `last`, that hold no byte
+  // that stops the passing, and in which no item may be longer than the
+  // limit. Returns the first window that is not passed, or `last`; the
+  // windows after the first one of a call have a byte before them.
+  const uint8_t* pass_windows_sse2(const uint8_t* window,
+                                   const uint8_t* const last) {
+    const uint8_t* pending = pending_;
+    // How many windows before this one held ends, up to 2: after two the
+    // next one most likely does too, and no quick test is made first.
+    int ends_before = 0;
+    for (; window != last; window += kWindow) {
+      if (ends_before < 2 && !Sse2::may_end_items(window)) {
+        ends_before = 0;
+        continue;
+      }
+      const Found found = Sse2::look_at(window);
+      if (found.stops) break;
+      if (!found.ends) {
+        ends_before = 0;
+        continue;
+      }
+      ends_before += ends_before < 2;
+      if (!first_end_fits(window, pending)) break;
+      pending = window;
+    }
+    pending_ = pending;
+    return window;
+  }
+
+  // The same, 32 bytes at a time.
+  [[gnu::target("avx2")]] const uint8_t* pass_windows_avx2(
+      const uint8_t* window, const uint8_t* const last) {
+    const uint8_t* pending = pending_;
+    int ends_before = 0;
+    for (; window != last; window += kWindow) {
+      if (ends_before < 2 && !Avx2::may_end_items(window)) {
+        ends_before = 0;
+        continue;
+      }
+      const Found found = Avx2::look_at(window);
+      if (found.stops) break;
+      if (!found.ends) {
+        ends_before = 0;
+        continue;
+      }
+      ends_before += ends_before < 2;
+      if (!first_end_fits(window, pending)) break;
+      pending = window;
+    }
+    pending_ = pending;
+    return window;
+  }
+
+  // Whether the item that ends first in the window surely fits the limit:
+  // it begins after `pending`'s ends, or at `item_`, and ends before the
+  // window's last byte. When not, take_exactly tells.
+  bool first_end_fits(const uint8_t* window, const uint8_t* pending) const {
+    const uint8_t* const lowest = pending != nullptr ? pending : item_;
+    return window + (kWindow - 1) - lowest <= limit_;
+  }
+
+  // Takes the items that end in the window into `item_`, up to the first
+  // byte that stops the passing; true when the passing stops in the window.
+  // Only the bytes `wanted` are looked at; `return_before`: whether the
+  // byte before the window is a carriage return.
+  bool take_exactly(const uint8_t* window, uint64_t wanted,
+                    bool return_before) {
     const bool last = end_ - window <= static_cast<ptrdiff_t>(kWindow);
     if (last) wanted &= ~uint64_t{0} >> (kWindow - (end_ - window));
     uint64_t stops = 0;
     uint64_t ends = 0;
-    masks_of(window, stops, ends);
+    Sse2::masks_of(window, return_before, stops, ends);
     stops &= wanted;
     ends &= wanted & ((stops & (0 - stops)) - 1);  // those before a stop
     if (ends != 0) {
@@ -257,7 +311,7 @@ class PlainItemsScan {
   // Takes the items up to the last end in the window of pending ends.
   void settle() {
     if (pending_ == nullptr) return;
-    item_ = after_end(highest(pending_, ends_of(pending_)));
+    item_ = after_end(highest(pending_, Sse2::ends_of(pending_)));
     pending_ = nullptr;
   }
 
@@ -271,94 +325,149 @@ class PlainItemsScan {
     return window + (63 - __builtin_clzll(bits));
   }
 
-  static __m128i part(const uint8_t* window, size_t n) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(window) + n);
-  }
-
-  static __m128i equal(__m128i bytes, uint8_t byte) {
-    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
-  }
-
-  static uint64_t bits_of(__m128i hits, size_t n) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits)))
-           << (16 * n);
-  }
-
-  // False when the window holds none of the bytes that end items or stop
-  // the passing. The bytes 08h to 0Fh and 18h to 1Fh (line ends, Ctrl-Z and
-  // a few others) are one test: ORed with 17h they give 1Fh.
-  static bool may_end_items(const uint8_t* window) {
-    __m128i any = _mm_setzero_si128();
-#pragma GCC unroll 4
-    for (size_t n = 0; n < kWindow / 16; ++n) {
-      const __m128i bytes = part(window, n);
-      const __m128i control =
-          equal(_mm_or_si128(bytes, _mm_set1_epi8(0x17)), 0x1F);
-      any = _mm_or_si128(any, _mm_or_si128(control, equal(bytes, kQuote)));
-      any = _mm_or_si128(any, equal(bytes, kComma));
+  // The bytes of a window 16 at a time.
+  struct Sse2 {
+    static __m128i part(const uint8_t* at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     }
-    return _mm_movemask_epi8(any) != 0;
-  }
 
-  // The bytes of part `n` that stop the passing and those that end items.
-  // `returns_before` holds, in its first byte, whether the byte before the
-  // part is a carriage return, and afterwards the same for the next part.
-  static void hits_of(const uint8_t* window, size_t n, __m128i& returns_before,
-                      __m128i& stops, __m128i& ends) {
-    const __m128i bytes = part(window, n);
-    const __m128i returns = equal(bytes, kCarriageReturn);
-    const __m128i after_returns =
-        _mm_or_si128(_mm_slli_si128(returns, 1), returns_before);
-    returns_before = _mm_srli_si128(returns, 15);
-    stops =
-        _mm_or_si128(_mm_or_si128(equal(bytes, kQuote), equal(bytes, kCtrlZ)),
-                     _mm_andnot_si128(after_returns, equal(bytes, kLineFeed)));
-    ends = _mm_or_si128(equal(bytes, kComma), returns);
-  }
-
-  Found look_at(const uint8_t* window) const {
-    __m128i returns_before = returns_before_;
-    __m128i stops = _mm_setzero_si128();
-    __m128i ends = _mm_setzero_si128();
-#pragma GCC unroll 4
-    for (size_t n = 0; n < kWindow / 16; ++n) {
-      __m128i part_stops, part_ends;
-      hits_of(window, n, returns_before, part_stops, part_ends);
-      stops = _mm_or_si128(stops, part_stops);
-      ends = _mm_or_si128(ends, part_ends);
+    static __m128i equal(__m128i bytes, uint8_t byte) {
+      return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
     }
-    return Found{_mm_movemask_epi8(stops) != 0, _mm_movemask_epi8(ends) != 0,
-                 returns_before};
-  }
 
-  void masks_of(const uint8_t* window, uint64_t& stops, uint64_t& ends) {
-#pragma GCC unroll 4
-    for (size_t n = 0; n < kWindow / 16; ++n) {
-      __m128i part_stops, part_ends;
-      hits_of(window, n, returns_before_, part_stops, part_ends);
-      stops |= bits_of(part_stops, n);
-      ends |= bits_of(part_ends, n);
+    static uint64_t bits_of(__m128i hits, size_t n) {
+      return static_cast<uint64_t>(
+                 static_cast<uint16_t>(_mm_movemask_epi8(hits)))
+             << (16 * n);
     }
-  }
 
-  static uint64_t ends_of(const uint8_t* window) {
-    uint64_t ends = 0;
+    // False when the window holds none of the bytes that end items or stop
+    // the passing. The bytes 08h to 0Fh and 18h to 1Fh (line ends, Ctrl-Z
+    // and a few others) are one test: ORed with 17h they give 1Fh.
+    static bool may_end_items(const uint8_t* window) {
+      __m128i any = _mm_setzero_si128();
 #pragma GCC unroll 4
-    for (size_t n = 0; n < kWindow / 16; ++n) {
-      const __m128i bytes = part(window, n);
-      ends |= bits_of(
-          _mm_or_si128(equal(bytes, kComma), equal(bytes, kCarriageReturn)), n);
+      for (size_t n = 0; n < kWindow / 16; ++n) {
+        const __m128i bytes = part(window + 16 * n);
+        const __m128i control =
+            equal(_mm_or_si128(bytes, _mm_set1_epi8(0x17)), 0x1F);
+        any = _mm_or_si128(any, _mm_or_si128(control, equal(bytes, kQuote)));
+        any = _mm_or_si128(any, equal(bytes, kComma));
+      }
+      return _mm_movemask_epi8(any) != 0;
     }
-    return ends;
-  }
+
+    // Whether the window holds stops and ends; the byte before it is read.
+    static Found look_at(const uint8_t* window) {
+      __m128i stops = _mm_setzero_si128();
+      __m128i ends = _mm_setzero_si128();
+#pragma GCC unroll 4
+      for (size_t n = 0; n < kWindow / 16; ++n) {
+        const __m128i bytes = part(window + 16 * n);
+        const __m128i before = part(window + 16 * n - 1);
+        stops = _mm_or_si128(
+            stops, _mm_or_si128(
+                       _mm_or_si128(equal(bytes, kQuote), equal(bytes, kCtrlZ)),
+                       _mm_andnot_si128(equal(before, kCarriageReturn),
+                                        equal(bytes, kLineFeed))));
+        ends = _mm_or_si128(ends, _mm_or_si128(equal(bytes, kComma),
+                                               equal(bytes, kCarriageReturn)));
+      }
+      return Found{_mm_movemask_epi8(stops) != 0, _mm_movemask_epi8(ends) != 0};
+    }
+
+    // The stops and ends of the window, a bit each, without reading the
+    // byte before it.
+    static void masks_of(const uint8_t* window, bool return_before,
+                         uint64_t& stops, uint64_t& ends) {
+      // Whether the byte before each part is a carriage return, in its
+      // first byte.
+      __m128i returns_before = _mm_cvtsi32_si128(return_before ? 0xFF : 0);
+#pragma GCC unroll 4
+      for (size_t n = 0; n < kWindow / 16; ++n) {
+        const __m128i bytes = part(window + 16 * n);
+        const __m128i returns = equal(bytes, kCarriageReturn);
+        const __m128i after_returns =
+            _mm_or_si128(_mm_slli_si128(returns, 1), returns_before);
+        returns_before = _mm_srli_si128(returns, 15);
+        stops |= bits_of(
+            _mm_or_si128(
+                _mm_or_si128(equal(bytes, kQuote), equal(bytes, kCtrlZ)),
+                _mm_andnot_si128(after_returns, equal(bytes, kLineFeed))),
+            n);
+        ends |= bits_of(_mm_or_si128(equal(bytes, kComma), returns), n);
+      }
+    }
+
+    static uint64_t ends_of(const uint8_t* window) {
+      uint64_t ends = 0;
+#pragma GCC unroll 4
+      for (size_t n = 0; n < kWindow / 16; ++n) {
+        const __m128i bytes = part(window + 16 * n);
+        ends |= bits_of(
+            _mm_or_si128(equal(bytes, kComma), equal(bytes, kCarriageReturn)),
+            n);
+      }
+      return ends;
+    }
+  };
+
+  // The same tests as Sse2's, 32 bytes at a time.
+  struct Avx2 {
+    [[gnu::target("avx2")]] static __m256i part(const uint8_t* at) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+
+    [[gnu::target("avx2")]] static __m256i equal(__m256i bytes, uint8_t byte) {
+      return _mm256_cmpeq_epi8(bytes,
+                               _mm256_set1_epi8(static_cast<char>(byte)));
+    }
+
+    [[gnu::target("avx2")]] static bool any(__m256i hits) {
+      return !_mm256_testz_si256(hits, hits);
+    }
+
+    [[gnu::target("avx2")]] static bool may_end_items(const uint8_t* window) {
+      __m256i any_byte = _mm256_setzero_si256();
+#pragma GCC unroll 2
+      for (size_t n = 0; n < kWindow / 32; ++n) {
+        const __m256i bytes = part(window + 32 * n);
+        const __m256i control =
+            equal(_mm256_or_si256(bytes, _mm256_set1_epi8(0x17)), 0x1F);
+        any_byte = _mm256_or_si256(
+            any_byte, _mm256_or_si256(control, equal(bytes, kQuote)));
+        any_byte = _mm256_or_si256(any_byte, equal(bytes, kComma));
+      }
+      return any(any_byte);
+    }
+
+    [[gnu::target("avx2")]] static Found look_at(const uint8_t* window) {
+      __m256i stops = _mm256_setzero_si256();
+      __m256i ends = _mm256_setzero_si256();
+#pragma GCC unroll 2
+      for (size_t n = 0; n < kWindow / 32; ++n) {
+        const __m256i bytes = part(window + 32 * n);
+        const __m256i before = part(window + 32 * n - 1);
+        stops = _mm256_or_si256(
+            stops,
+            _mm256_or_si256(
+                _mm256_or_si256(equal(bytes, kQuote), equal(bytes, kCtrlZ)),
+                _mm256_andnot_si256(equal(before, kCarriageReturn),
+                                    equal(bytes, kLineFeed))));
+        ends = _mm256_or_si256(ends,
+                               _mm256_or_si256(equal(bytes, kComma),
+                                               equal(bytes, kCarriageReturn)));
+      }
+      return Found{any(stops), any(ends)};
+    }
+  };
 
   const uint8_t* const end_;
-  const uint16_t limit_;
+  const ptrdiff_t limit_;
   const uint8_t* item_;  // the start of the first item not yet passed
   // The last window whose ends are not yet taken into `item_`: every item
   // up to its last end is passed.
   const uint8_t* pending_ = nullptr;
-  __m128i returns_before_ = _mm_setzero_si128();
 };
 
 // The first byte from `at` on, up to `end`, that is not NUL; 16 at a time.

@@ -118,19 +118,33 @@ void fill_items(uint8_t* bytes, size_t count, std::mt19937& random,
   }
 }
 
-// Compares the wide way of passing items with the byte-wise one from every
-// start in `[0, length]` of the bytes, for each limit.
+// The ways of looking at the windows that this processor has: 16 bytes at
+// a time on every one, 32 on those with AVX2.
+std::vector<PlainItemsScan::Lanes> lanes_here() {
+  std::vector<PlainItemsScan::Lanes> here;
+  for (const auto lanes :
+       {PlainItemsScan::Lanes::kSse2, PlainItemsScan::Lanes::kAvx2}) {
+    if (PlainItemsScan::has(lanes)) here.push_back(lanes);
+  }
+  return here;
+}
+
+// Compares the wide ways of passing items with the byte-wise one from every
+// start in `[0, length]` of the bytes (every `step`th), for each limit.
 template <size_t kSize>
 void expect_same_passing(const PassBuffer<kSize>& buffer, size_t length,
                          std::initializer_list<uint16_t> limits,
                          size_t step = 1) {
   const uint8_t* const end = buffer.start + length;
-  for (const uint16_t limit : limits) {
-    for (size_t from = 0; from <= length; from += step) {
-      const uint8_t* at = buffer.start + from;
-      ASSERT_EQ(PlainItemsScan::items_end(at, end, limit),
-                plain_items_end_bytewise(at, end, limit))
-          << "from " << from << " of " << length << " limit " << limit;
+  for (const auto lanes : lanes_here()) {
+    for (const uint16_t limit : limits) {
+      for (size_t from = 0; from <= length; from += step) {
+        const uint8_t* at = buffer.start + from;
+        ASSERT_EQ(PlainItemsScan::items_end(at, end, limit, lanes),
+                  plain_items_end_bytewise(at, end, limit))
+            << "from " << from << " of " << length << " limit " << limit
+            << " lanes " << static_cast<int>(lanes);
+      }
     }
   }
 }
