@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the Linux program against reference programs, side by side in one
 # run, and prints the figures as ratios: start-up against /bin/true and a
-# static empty C program, 64 MB caller files of three shapes against awk, sed
+# static empty C program, 64 MB caller files of four shapes against mawk, sed
 # and wc -l, and peak memory at 1 MB and 1 GB; then the simulator benchmark. Installs and
 # builds what it needs (build/benchmarks). Not part of ./test.sh.
 #
