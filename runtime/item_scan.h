@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #ifdef __SSE2__
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -168,9 +169,7 @@ class PlainItemsScan {
  public:
   enum class Lanes { kSse2, kAvx2 };
 
-  static bool has(Lanes lanes) {
-    return lanes == Lanes::kSse2 || __builtin_cpu_supports("avx2");
-  }
+  static bool has(Lanes lanes) { return lanes == Lanes::kSse2 || has_avx2(); }
 
   static const uint8_t* items_end(const uint8_t* at, const uint8_t* end,
                                   uint16_t limit) {
@@ -192,6 +191,27 @@ class PlainItemsScan {
  private:
   PlainItemsScan(const uint8_t* at, const uint8_t* end, uint16_t limit)
       : end_(end), limit_(limit), item_(at) {}
+
+  // Asked of the processor the first time it matters, not at start-up
+  // (each question may cost a trip to the hypervisor).
+  static bool has_avx2() {
+    static int8_t answer = -1;
+    if (answer < 0) answer = processor_has_avx2();
+    return answer != 0;
+  }
+
+  static bool processor_has_avx2() {
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    // AVX, and the system saving its registers (XSAVE enabled by it).
+    if ((ecx & bit_AVX) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+    unsigned saved, saved_high;
+    __asm__("xgetbv" : "=a"(saved), "=d"(saved_high) : "c"(0));
+    constexpr unsigned kSseAndAvxState = 0x6;
+    if ((saved & kSseAndAvxState) != kSseAndAvxState) return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx & bit_AVX2) != 0;
+  }
 
   static const uint8_t* window_of(const uint8_t* byte) {
     return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(byte) &
