@@ -30,6 +30,6 @@ python3 benchmarks/measure_linux_program.py "$work" "$work/empty_static" \
   "$work/peak_memory" build/benchmarks/moltvane "$@"
 
 echo
-echo "== The simulator: loading caller files of 16 to 262144 items"
+echo "== The simulator: loading caller files of 16 to 262144 items; passing items in a 32 KB read"
 build/benchmarks/benchmarks/moltvane_benchmarks --benchmark_min_time=0.2
 echo; python3 benchmarks/measure_dos_cycles.py
