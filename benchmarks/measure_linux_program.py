@@ -1,8 +1,8 @@
 """Measures build/.../moltvane against reference programs, side by side in
 one run, and prints the figures as ratios: start-up against /bin/true and a
-static empty C program, 64 MB caller files of three shapes (short items,
-long items, runs of NUL bytes) against awk, sed and wc -l, and peak memory
-at 1 MB and 1 GB. Run by benchmarks/run_benchmarks.sh, which
+static empty C program, 64 MB caller files of four shapes (short items, the
+example caller record over and over, long items, runs of NUL bytes) against
+mawk, sed and wc -l, and peak memory at 1 MB and 1 GB. Run by benchmarks/run_benchmarks.sh, which
 builds and installs what this needs.
 
 Usage: measure_linux_program.py WORK_DIR EMPTY_STATIC PEAK_MEMORY MOLTVANE
@@ -34,9 +34,14 @@ HEAD_LINES = [b"SAMPLE CALLER", b"SPRINGFIELD IL", b"555-0100", b"555-0199",
               b"100", b"60", b"45", b"ANSI", b"Y", b"24", b"N"]
 FILL_LINE = b"SOME TEXT,MORE\r\n"
 LONG_ITEM = (b"LONG ITEM TEXT 0123456789 " * 10)[:254]
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                       "examples", "USERINFO.DAT"), "rb") as example:
+    CALLER_RECORD = example.read()
 # The shapes of the 64 MB files: what fills them after the example's lines.
 SHAPES = [
     ("short items (lines \"SOME TEXT,MORE\" CR LF)", FILL_LINE),
+    ("caller records (examples/USERINFO.DAT, 18 lines, over and over)",
+     CALLER_RECORD),
     ("long items (lines of four 254-byte items joined by commas)",
      b",".join([LONG_ITEM] * 4) + b"\r\n"),
     ("runs of NUL bytes (lines of 1,016 NUL bytes)", b"\0" * 1016 + b"\r\n"),
@@ -140,8 +145,11 @@ def main():
         print(ratio_line(start_up, label, "/bin/true"))
         print(ratio_line(start_up, label, "static empty C program", 1.2))
 
-    awk = shutil.which("awk")
-    awk_name = os.path.basename(os.path.realpath(awk))
+    # mawk, the fastest awk (gawk is several times slower).
+    awk = shutil.which("mawk")
+    if awk is None:
+        sys.exit("mawk is not installed")
+    awk_name = "mawk"
     references = [("%s NR==12" % awk_name, "%s NR==12 USERINFO.DAT" % awk),
                   ("sed -n 12p", "sed -n 12p USERINFO.DAT"),
                   ("wc -l", "wc -l USERINFO.DAT")]
@@ -158,7 +166,7 @@ def main():
             print(time_line(scanning, label))
         for label in labels:
             for reference, _ in references:
-                goal = None if reference == "wc -l" else 0.5
+                goal = 2.0 if reference == "wc -l" else 0.5
                 print(ratio_line(scanning, label, reference, goal))
         shutil.rmtree(scan)
 

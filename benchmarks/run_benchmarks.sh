@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the Linux program against reference programs, side by side in one
 # run, and prints the figures as ratios: start-up against /bin/true and a
-# static empty C program, 64 MB caller files of three shapes against awk, sed
+# static empty C program, 64 MB caller files of four shapes against mawk, sed
 # and wc -l, and peak memory at 1 MB and 1 GB; then the simulator benchmark;
 # then the DOS program's emulated cycles under DOSBox as multiples of the
 # hand-written floor, for <NUL >NUL and for the screen
@@ -33,7 +33,7 @@ python3 benchmarks/measure_linux_program.py "$work" "$work/empty_static" \
   "$work/peak_memory" build/benchmarks/moltvane "$@"
 
 echo
-echo "== The simulator: loading caller files of 16 to 262144 items"
+echo "== The simulator: loading caller files of 16 to 262144 items; passing items in a 32 KB read"
 build/benchmarks/benchmarks/moltvane_benchmarks --benchmark_min_time=0.2
 echo
 # build/dos/MOLTVANE.COM; older builds are compared by giving them to

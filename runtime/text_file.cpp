@@ -256,29 +256,13 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
-// Passes over the plain items, not kept, that begin with neither a space
-// nor a double quote and end with a comma or a carriage return, with the
-// line feed after it, inside the bytes read: by the rules above, such an
-// item is the bytes up to the first one that ends a run. Stops at the start
-// of the first item that is not of that kind, or would be too long, or may
-// reach past the bytes read, for read_one_item to read: this only passes
-// the items of the common kind at a few instructions each.
+// Passes over the items, not kept, that need no more than finding their
+// ends and hold no more bytes than an item may (item_scan.h), inside the
+// bytes read. Stops at the start of the first item that is not of that kind,
+// or would be too long, or may reach past the bytes read, for read_one_item
+// to read: this only passes the items of the common kind, many at once.
 void pass_plain_items(InputFile& file, uint16_t limit) {
-  const uint8_t* at = file.next;
-  for (;;) {
-    if (*at == kSpace || *at == kQuote) break;
-    const uint8_t* const item_end = file.scan.run_end(at, kPlainRunEnd);
-    if (item_end - at > limit) break;
-    if (*item_end == kComma) {
-      at = item_end + 1;
-    } else if (*item_end == kCarriageReturn && item_end + 1 != file.end) {
-      at = item_end + 1;
-      if (*at == kLineFeed) ++at;
-    } else {
-      break;
-    }
-    file.next = at;
-  }
+  file.next = item_scan::plain_items_end(file.next, file.end, limit);
 }
 
 // Reads the next item into `slot`, or without a slot reads every item left,

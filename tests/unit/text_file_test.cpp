@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -402,13 +404,18 @@ TEST(OpenFileLimit, AFifthOpenIsOutOfMemoryWithoutAskingDos) {
 
 // Reads the file as the caller file loader does: the first `kept` items
 // with read_item, every later one dropped in one read; with `held` bytes of
-// text space taken by another text first.
+// text space taken by other texts first (a text holds at most 32,767).
 Reading read_keeping(const sim::Machine& m, std::size_t kept,
-                     uint16_t held = 0) {
+                     uint32_t held = 0) {
   Reading reading;
   reading.result = run_services(m, [&reading, kept, held] {
-    runtime::TextVariable held_text;
-    if (held != 0) held_text = Temporary::make(held);
+    runtime::TextVariable held_texts[2];
+    uint32_t left = held;
+    for (runtime::TextVariable& text : held_texts) {
+      const uint16_t length = static_cast<uint16_t>(std::min(left, 30000u));
+      if (length != 0) text = Temporary::make(length);
+      left -= length;
+    }
     open_input(kItemsName, 1);
     TextVariable item;
     while (at_end(1) == 0) {
@@ -575,6 +582,49 @@ TEST(ItemSkippingFailures, OutOfStringSpaceAtTheSameLengthAsWhenReading) {
       EXPECT_TRUE(reading_fits(fits, kept)) << fits;
       EXPECT_FALSE(reading_fits(does_not_fit, kept)) << does_not_fit;
     }
+  }
+}
+
+// Files of many items of every kind, most of them plain and passed many at
+// once when they are not kept: read in reads of any size, with the text
+// space nearly full or not, dropping the items must end each file as
+// reading every one of them does, and at the same byte when it fails.
+TEST(ItemSkippingFailures, ManyItemsEndAsWhenReadingEveryItem) {
+  static const std::string kPieces[] = {",",   "\r", "\r\n", "\r\n", "\r\n",
+                                        ",",   "\"", "\x1A", "\n",   "\n\r",
+                                        "\0"s, "\t", "  ",   " ,",   "\r\n   "};
+  std::mt19937 random(25);
+  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> rare(0, 15);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Items of up to a few hundred bytes; the stopping pieces are rarer.
+    const unsigned gap = 2 + random() % 300;
+    std::string bytes;
+    const size_t size = 600 + random() % 5000;
+    while (bytes.size() < size) {
+      if (random() % gap != 0) {
+        bytes += static_cast<char>('A' + bytes.size() % 26);
+        continue;
+      }
+      size_t n = piece(random);
+      if (n >= 6 && n <= 9 && rare(random) != 0) n = 2;
+      // Ctrl-Z ends the file.
+      if (n == 7 && rare(random) != 0) n = 0;
+      bytes += kPieces[n];
+    }
+    if (round % 3 == 0) bytes += "   ";  // blanks at the end
+    sim::Machine m = machine_with_items(bytes);
+    m.file_read_block = static_cast<uint16_t>(512 + random() % (32768 - 511));
+    // With texts held, the items longer than the room left fail.
+    const uint32_t held = round % 2 == 0 ? 0 : 35000 + random() % 900;
+    const Reading read = read_keeping(m, SIZE_MAX, held);
+    const Reading skipped = read_keeping(m, 0, held);
+    EXPECT_EQ(skipped.finished, read.finished);
+    EXPECT_EQ(reported_message(skipped.result), reported_message(read.result))
+        << read.result.stdout_bytes << skipped.result.stdout_bytes;
+    EXPECT_EQ(skipped.result.file_reads.size(), read.result.file_reads.size());
+    EXPECT_EQ(skipped.at_end_afterwards, read.at_end_afterwards);
   }
 }
 
