@@ -41,13 +41,15 @@ struct TextSpace {
 // bookkeeping, and the bytes of a block are written before they are read.
 [[gnu::section(".noinit")]] constinit TextSpace space{};
 
+// Words in a block's header are little-endian, as on every build's machine.
 uint16_t read_word(uint16_t at) {
-  return static_cast<uint16_t>(space.bytes[at] | (space.bytes[at + 1] << 8));
+  uint16_t value;
+  __builtin_memcpy(&value, space.bytes + at, 2);
+  return value;
 }
 
 void write_word(uint16_t at, uint16_t value) {
-  space.bytes[at] = static_cast<uint8_t>(value);
-  space.bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+  __builtin_memcpy(space.bytes + at, &value, 2);
 }
 
 uint16_t block_start(const Descriptor& d) { return d.offset - kHeaderSize; }

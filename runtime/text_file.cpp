@@ -60,7 +60,7 @@ constexpr size_t kBufferAlignment = 1;
 constexpr size_t kBufferSlack = 1;
 constexpr uint16_t kBufferSize = kBlockSize;
 // The DOS program has no room for pass_plain_items: its items are all read
-// by read_one_item.
+// by read_common_item or read_one_item.
 constexpr bool kPassPlainItems = false;
 constexpr uint16_t read_size() { return kBlockSize; }
 #endif
@@ -167,6 +167,16 @@ class ItemGatherer {
   // The most bytes an item may have before it fails.
   uint16_t limit() const { return limit_; }
 
+  // A plain item whose `count` bytes from `at` neither begin with a space,
+  // a tab or a double quote nor hold an end of a run: it loses only its
+  // trailing spaces. Too long, it fails as gathering it would.
+  void common(const uint8_t* at, uint16_t count, TextVariable& slot) {
+    if (count > limit_) raise_run_time_error(error_);
+    while (count > 0 && at[count - 1] == kSpace) --count;
+    __builtin_memcpy(bytes_, at, count);
+    room_.finish(slot, count);
+  }
+
   // Quoted items keep their bytes as they stand.
   void quoted(TextVariable& slot) { room_.finish(slot, length_); }
 
@@ -256,6 +266,27 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
+// Reads an item of the common kind, which needs none of read_one_item's
+// steps: one that begins with neither a space, a tab nor a double quote and
+// ends, inside the bytes read, at a comma or at a carriage return that is not
+// the last byte read. By the rules above its value is its bytes up to that
+// end less trailing spaces. False, with nothing taken, for any other item.
+bool read_common_item(InputFile& file, ItemGatherer& item, TextVariable& slot) {
+  const uint8_t* const at = file.next;
+  if (at == file.end) return false;  // nothing read yet, or all taken
+  if (*at == kSpace || *at == kTab || *at == kQuote) return false;
+  const uint8_t* const end = file.scan.run_end(at, kPlainRunEnd);
+  const uint8_t* next = end + 1;
+  if (*end == kCarriageReturn && next != file.end) {
+    if (*next == kLineFeed) ++next;
+  } else if (*end != kComma) {
+    return false;
+  }
+  item.common(at, static_cast<uint16_t>(end - at), slot);
+  file.next = next;
+  return true;
+}
+
 // Passes over the items, not kept, that need no more than finding their
 // ends and hold no more bytes than an item may (item_scan.h), inside the
 // bytes read. Stops at the start of the first item that is not of that kind,
@@ -272,6 +303,7 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
 [[gnu::noinline]] void read_items(InputFile& file, TextVariable* slot) {
   const bool to_end = slot == nullptr;
   ItemGatherer item(!to_end);
+  if (!to_end && read_common_item(file, item, *slot)) return;
   for (;;) {
     const bool quoted = read_one_item(file, item);
     if (!to_end) {
