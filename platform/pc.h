@@ -176,10 +176,12 @@ CodePlace code_place(const void* return_address);
 // the request fails (then `info` is unchanged).
 bool device_information(uint16_t handle, uint16_t& info);
 
-// INT 21h 40h on handle 1 with a count of 1. A failed write loses the byte;
-// the status tells whether it failed and whether a critical error abandoned
-// it.
-DosStatus write_stdout_byte(uint8_t byte);
+// INT 21h 40h on handle 1 with a count of 1, for the byte at `byte`. True
+// when it was written. A failed write loses the byte and returns false, with
+// `failure` telling how it failed and whether a critical error abandoned it;
+// a write that succeeds leaves `failure` as it was, so that the printed
+// bytes, which all come here, cost no status each.
+bool write_stdout_byte(const uint8_t& byte, DosStatus& failure);
 
 // INT 21h 06h: direct console output of one byte (never FFh), which goes to
 // standard output's device. The service reports no error of its own: the

@@ -8,6 +8,8 @@ namespace runtime {
 namespace {
 
 constinit bool device_failed = false;
+// How the last failed write failed; written by the port only then.
+constinit pc::DosStatus failure{};
 
 [[gnu::noinline]] void device_failure(const pc::DosStatus& status) {
   device_failed = true;
@@ -23,8 +25,9 @@ constinit bool device_failed = false;
     const uint8_t* bytes, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) {
     if (device_failed) return;
-    const pc::DosStatus status = pc::write_stdout_byte(bytes[i]);
-    if (status.critical) device_failure(status);
+    if (!pc::write_stdout_byte(bytes[i], failure) && failure.critical) {
+      device_failure(failure);
+    }
   }
 }
 

@@ -17,7 +17,7 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-DosStatus write_stdout_byte(uint8_t byte) {
+bool write_stdout_byte(const uint8_t& byte, DosStatus& failure) {
   uint16_t ax = 0x4000;
   bool carry;
   dos::begin_dos_call();
@@ -26,8 +26,9 @@ DosStatus write_stdout_byte(uint8_t byte) {
                : "b"(uint16_t{1}), "c"(uint16_t{1}), "d"(&byte)
                : "memory");
   // Every printed byte of a redirected run comes here.
-  if (dos::dos_call_succeeded(carry)) return DosStatus{};
-  return dos::finish_dos_call(carry, ax);
+  if (dos::dos_call_succeeded(carry)) return true;
+  failure = dos::finish_dos_call(carry, ax);
+  return false;
 }
 
 DosStatus console_out_byte(uint8_t byte) {

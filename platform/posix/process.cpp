@@ -94,9 +94,9 @@ bool device_information(uint16_t handle, uint16_t& info) {
 
 // A failed write to a POSIX file loses the byte, like a full disk: there
 // is no critical error to report.
-DosStatus write_stdout_byte(uint8_t byte) {
+bool write_stdout_byte(const uint8_t& byte, DosStatus&) {
   posix_port::write_to_standard_output(byte);
-  return DosStatus{};
+  return true;
 }
 
 DosStatus console_out_byte(uint8_t byte) {

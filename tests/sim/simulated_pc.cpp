@@ -317,12 +317,15 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-DosStatus write_stdout_byte(uint8_t byte) {
+bool write_stdout_byte(const uint8_t& byte, DosStatus& failure) {
   if (current_run().machine.stdout_device == sim::kConsoleDevice &&
       !current_run().machine.device_information_fails) {
     throw std::logic_error("handle 1 written while it is the console");
   }
-  if (const auto failure = sim::output_failure()) return *failure;
+  if (const auto found = sim::output_failure()) {
+    failure = *found;
+    return false;
+  }
   // A program that could not ask DOS about handle 1 may write to it: the
   // bytes reach the console device.
   if (current_run().machine.stdout_device == sim::kConsoleDevice) {
@@ -330,7 +333,7 @@ DosStatus write_stdout_byte(uint8_t byte) {
   } else {
     current_run().result.stdout_bytes += static_cast<char>(byte);
   }
-  return DosStatus{};
+  return true;
 }
 
 DosStatus console_out_byte(uint8_t byte) {
