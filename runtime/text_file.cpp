@@ -84,7 +84,8 @@ struct InputFile {
 // other fields are set when it is opened.
 [[gnu::section(".noinit")]] constinit InputFile files[kOpenFileLimit]{};
 
-InputFile* find_open(int16_t number) {
+// Taken into at_end and read_item, which every item calls.
+[[gnu::always_inline]] inline InputFile* find_open(int16_t number) {
   for (InputFile& file : files) {
     if (file.open && file.number == number) return &file;
   }

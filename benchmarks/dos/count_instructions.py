@@ -19,6 +19,7 @@ import argparse
 import bisect
 import collections
 import os
+import signal
 import subprocess
 import sys
 
@@ -161,6 +162,7 @@ class Run:
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quiet under head
     parser = argparse.ArgumentParser()
     parser.add_argument("--screen", action="store_true")
     parser.add_argument("--calls", action="store_true")
