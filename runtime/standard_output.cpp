@@ -23,10 +23,13 @@ constinit pc::DosStatus failure{};
 // and a few tests.
 [[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(
     const uint8_t* bytes, uint16_t count) {
+  // Only device_failure() sets device_failed, and once it has run nothing
+  // more is sent.
+  if (device_failed) return;
   for (uint16_t i = 0; i < count; ++i) {
-    if (device_failed) return;
     if (!pc::write_stdout_byte(bytes[i], failure) && failure.critical) {
       device_failure(failure);
+      return;
     }
   }
 }

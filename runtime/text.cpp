@@ -301,11 +301,11 @@ void TextRoom::finish(TextVariable& target, uint16_t length) const {
 void reset_text_space() {
   // Only the bookkeeping: the bytes are unreachable without it.
   space.top = 0;
-  // A variable's owner is set up when it is handed out; only the
-  // temporaries' owners are looked at before that.
+  // An owner is set up when it is handed out; before that only whether a
+  // temporary's owner is in use is looked at.
   space.next_variable_owner = kMaxTemporaries;
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    space.owners[owner] = Descriptor{0, 0, false};
+    space.owners[owner].in_use = false;
   }
 }
 

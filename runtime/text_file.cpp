@@ -84,7 +84,7 @@ struct InputFile {
 // other fields are set when it is opened.
 [[gnu::section(".noinit")]] constinit InputFile files[kOpenFileLimit]{};
 
-// Taken into at_end and read_item, which every item calls.
+// These two are taken into at_end and read_item, which every item calls.
 [[gnu::always_inline]] inline InputFile* find_open(int16_t number) {
   for (InputFile& file : files) {
     if (file.open && file.number == number) return &file;
@@ -92,7 +92,7 @@ struct InputFile {
   return nullptr;
 }
 
-InputFile& open_file_or_raise(int16_t number) {
+[[gnu::always_inline]] inline InputFile& open_file_or_raise(int16_t number) {
   InputFile* file = find_open(number);
   if (file == nullptr) raise_run_time_error(error::kBadFileNameOrNumber);
   return *file;
