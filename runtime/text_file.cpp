@@ -298,10 +298,10 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
 }
 
 // Reads the next item into `slot`, or without a slot reads every item left,
-// none of them kept (each counted afresh). One loop for both, and not
-// inlined into its two callers, so that read_one_item has one caller, is
-// inlined there, and reading item after item costs no call per item.
-[[gnu::noinline]] void read_items(InputFile& file, TextVariable* slot) {
+// none of them kept (each counted afresh). One loop for both, so that
+// read_one_item has one caller and is inlined there, and reading item after
+// item costs no call per item; read_item, its one caller, takes it in.
+void read_items(InputFile& file, TextVariable* slot) {
   const bool to_end = slot == nullptr;
   ItemGatherer item(!to_end);
   if (!to_end && read_common_item(file, item, *slot)) return;
