@@ -8,7 +8,8 @@ namespace runtime {
 namespace {
 
 constinit bool device_failed = false;
-// How the last failed write failed; written by the port only then.
+// How a write abandoned after a critical error failed; written by the port
+// only then.
 constinit pc::DosStatus failure{};
 
 [[gnu::noinline]] void device_failure(const pc::DosStatus& status) {
@@ -18,19 +19,12 @@ constinit pc::DosStatus failure{};
 
 }  // namespace
 
-// Every printed byte of a redirected run comes here: the port's write is
-// taken in, and compiled so that a write that succeeds costs its DOS call
-// and a few tests.
-[[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(
-    const uint8_t* bytes, uint16_t count) {
-  // Only device_failure() sets device_failed, and once it has run nothing
-  // more is sent.
+// Every printed byte of a redirected run comes here, and goes out in the
+// port's one loop of writes.
+void write_standard_output(const uint8_t* bytes, uint16_t count) {
   if (device_failed) return;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (!pc::write_stdout_byte(bytes[i], failure) && failure.critical) {
-      device_failure(failure);
-      return;
-    }
+  if (pc::write_stdout_bytes(bytes, count, failure) != count) {
+    device_failure(failure);
   }
 }
 
