@@ -181,8 +181,8 @@ void blank_screen() {
 
 void write_redirected(uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
-    write_standard_output(0x0D);
-    write_standard_output(0x0A);
+    static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
+    write_standard_output(kLineEnd, 2);
   } else {
     write_standard_output(byte);
   }
