@@ -176,10 +176,15 @@ CodePlace code_place(const void* return_address);
 // the request fails (then `info` is unchanged).
 bool device_information(uint16_t handle, uint16_t& info);
 
-// INT 21h 40h on handle 1 with a count of 1. A failed write loses the byte;
-// the status tells whether it failed and whether a critical error abandoned
-// it.
-DosStatus write_stdout_byte(uint8_t byte);
+// INT 21h 40h on handle 1 with a count of 1 for each of the `count` bytes
+// from `bytes` in turn: one DOS write a byte. A write that fails loses its
+// byte, and the next byte follows, unless a critical error abandoned the
+// write: then the writing stops there, with `failure` telling how it failed.
+// Returns how many bytes were taken before such a stop, or `count`; without
+// a stop `failure` is left as it was. The printed bytes of a redirected run
+// all come here.
+uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
+                            DosStatus& failure);
 
 // INT 21h 06h: direct console output of one byte (never FFh), which goes to
 // standard output's device. The service reports no error of its own: the

@@ -12,29 +12,45 @@ constexpr uint8_t kTailAreaSize = 127;
 
 bool ends_tail(uint8_t byte) { return byte == 0x0D || byte == 0x00; }
 
+// The tail as every fetch gives it, made at the first fetch of a run.
+struct NormalisedTail {
+  bool made;
+  uint8_t length;
+  uint8_t bytes[kTailAreaSize - 1];
+};
+
+// Not cleared by the DOS program's start-up: reset_command_tail() marks it
+// not made.
+[[gnu::section(".noinit")]] constinit NormalisedTail tail{};
+
+// Leading blanks skipped, then the bytes up to the terminator, a to z
+// raised. A malformed tail without a terminator is taken up to the area's
+// end, and to 126 bytes at most.
+void normalise_tail() {
+  uint8_t at = 0;
+  while (at < kTailAreaSize && pc::command_tail_byte(at) == ' ') ++at;
+  uint8_t length = 0;
+  while (at < kTailAreaSize && length < kTailAreaSize - 1) {
+    const uint8_t byte = pc::command_tail_byte(at++);
+    if (ends_tail(byte)) break;
+    tail.bytes[length++] = upper_case(byte);
+  }
+  tail.length = length;
+  tail.made = true;
+}
+
 }  // namespace
 
 [[gnu::noinline]] Temporary command_tail() {
   const ServiceCall call{__builtin_return_address(0)};
-  uint8_t start = 0;
-  while (start < kTailAreaSize && pc::command_tail_byte(start) == ' ') {
-    ++start;
-  }
-  // A malformed tail without a terminator is taken up to the area's end,
-  // and to 126 bytes at most.
-  uint8_t end = start;
-  while (end < kTailAreaSize && !ends_tail(pc::command_tail_byte(end))) {
-    ++end;
-  }
-  uint8_t length = end - start;
-  if (length > kTailAreaSize - 1) length = kTailAreaSize - 1;
-  // The bytes go from the tail area straight into the new text: its length
-  // is known before it is made.
-  Temporary result = Temporary::make(length);
-  for (uint8_t i = 0; i < length; ++i) {
-    result.bytes()[i] = upper_case(pc::command_tail_byte(start + i));
+  if (!tail.made) normalise_tail();
+  Temporary result = Temporary::make(tail.length);
+  if (tail.length != 0) {
+    __builtin_memcpy(result.bytes(), tail.bytes, tail.length);
   }
   return result;
 }
+
+void reset_command_tail() { tail.made = false; }
 
 }  // namespace runtime

@@ -6,7 +6,12 @@
 
 namespace runtime {
 
-// Reads the tail afresh and returns it as a new temporary (0 to 126 bytes).
+// The tail as a new temporary (0 to 126 bytes). Nothing writes the tail area
+// during a run, so the first fetch normalises it and every fetch returns a
+// copy of that.
 Temporary command_tail();
+
+// Start of a run: the next fetch reads the tail area.
+void reset_command_tail();
 
 }  // namespace runtime

@@ -181,8 +181,8 @@ void blank_screen() {
 
 void write_redirected(uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
-    write_standard_output(0x0D);
-    write_standard_output(0x0A);
+    static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
+    write_standard_output(kLineEnd, 2);
   } else {
     write_standard_output(byte);
   }
@@ -272,11 +272,13 @@ bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
 
 void write_text(TextRef text) {
   const uint16_t length = text.length();
+  // An empty text writes nothing: no line end before it either, even when a
+  // redirected output's column has passed the end of the line.
+  if (length == 0) return;
   // A text that does not fit on the rest of the line starts on the next
-  // one. An empty text never does, even when a redirected output's
-  // column has passed the end of the line.
+  // one.
   const uint16_t column = current_column();
-  if (length > 0 && column > 1 && length > console.columns - (column - 1)) {
+  if (column > 1 && length > console.columns - (column - 1)) {
     write_char(0x0D);
   }
 
@@ -290,8 +292,7 @@ void write_text(TextRef text) {
       console.output_column += length;
       return;
     }
-  } else if (length > 0 && plain &&
-             console.cursor_column - 1 + length <= console.columns) {
+  } else if (plain && console.cursor_column - 1 + length <= console.columns) {
     prepare_screen();
     pc::store_cells(console.cursor_row - 1, console.cursor_column - 1, bytes,
                     length, kTextAttribute);

@@ -39,8 +39,8 @@ void put_hex_word(uint16_t value) {
 }
 
 void put_location() {
-  // A failure outside any service call (none on the program's own paths)
-  // has no place of its own.
+  // A failure before the run's first service call (none on the program's
+  // own paths) has no place of its own.
   const void* call = current_service_call();
   const pc::CodePlace place =
       call != nullptr ? pc::code_place(call) : pc::CodePlace{0, 0};

@@ -1,6 +1,7 @@
 #include "runtime/run_lifecycle.h"
 
 #include "platform/pc.h"
+#include "runtime/command_tail.h"
 #include "runtime/console.h"
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
@@ -34,6 +35,7 @@ void start_run() {
   reset_service_calls();
   reset_files();
   reset_standard_output();
+  reset_command_tail();
 
   run.dos_version = pc::dos_version();
   if (run.dos_version.major < 2) pc::terminate_dos1();

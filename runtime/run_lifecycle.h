@@ -4,11 +4,11 @@
 // error (error_report.h), and poll_key ends the run at the end of redirected
 // input (keyboard.h). Both call terminate_process, as the level check's own
 // ends do, and pc::terminate never returns: the frames under way are never
-// unwound on DOS or Linux, so their destructors (Temporary::~Temporary,
-// ServiceCall::~ServiceCall) run only under the tests' simulator. Nothing
-// relies on them at the end of a run, and start_run resets the state of every
-// module (console and keyboard in their set-ups; the level check resets its
-// variables after it), so that a run under the simulator starts afresh.
+// unwound on DOS or Linux, so their destructors (Temporary::~Temporary) run
+// only under the tests' simulator. Nothing relies on them at the end of a
+// run, and start_run resets the state of every module (console and keyboard
+// in their set-ups; the level check resets its variables after it), so that
+// a run under the simulator starts afresh.
 //
 // These are the calls inside runtime/ that run back up: error_report and
 // keyboard call terminate_process, and the end sequence calls back into

@@ -1,28 +1,13 @@
 #include "runtime/service_call.h"
 
-#include <stdint.h>
-
 namespace runtime {
-namespace {
 
-constinit const void* outermost_call = nullptr;
-constinit uint8_t depth = 0;
+namespace service_call_detail {
+constinit const void* last_call = nullptr;
+}  // namespace service_call_detail
 
-}  // namespace
+const void* current_service_call() { return service_call_detail::last_call; }
 
-ServiceCall::ServiceCall(const void* return_address) {
-  if (depth++ == 0) outermost_call = return_address;
-}
-
-ServiceCall::~ServiceCall() {
-  if (--depth == 0) outermost_call = nullptr;
-}
-
-const void* current_service_call() { return outermost_call; }
-
-void reset_service_calls() {
-  outermost_call = nullptr;
-  depth = 0;
-}
+void reset_service_calls() { service_call_detail::last_call = nullptr; }
 
 }  // namespace runtime

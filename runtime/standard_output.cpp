@@ -8,6 +8,9 @@ namespace runtime {
 namespace {
 
 constinit bool device_failed = false;
+// How a write abandoned after a critical error failed; written by the port
+// only then.
+constinit pc::DosStatus failure{};
 
 [[gnu::noinline]] void device_failure(const pc::DosStatus& status) {
   device_failed = true;
@@ -16,15 +19,12 @@ constinit bool device_failed = false;
 
 }  // namespace
 
-// Every printed byte of a redirected run comes here: the port's write is
-// taken in, and compiled so that a write that succeeds costs its DOS call
-// and a few tests.
-[[gnu::flatten, gnu::optimize("O1")]] void write_standard_output(
-    const uint8_t* bytes, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) {
-    if (device_failed) return;
-    const pc::DosStatus status = pc::write_stdout_byte(bytes[i]);
-    if (status.critical) device_failure(status);
+// Every printed byte of a redirected run comes here, and goes out in the
+// port's one loop of writes.
+void write_standard_output(const uint8_t* bytes, uint16_t count) {
+  if (device_failed) return;
+  if (pc::write_stdout_bytes(bytes, count, failure) != count) {
+    device_failure(failure);
   }
 }
 

@@ -41,13 +41,15 @@ struct TextSpace {
 // bookkeeping, and the bytes of a block are written before they are read.
 [[gnu::section(".noinit")]] constinit TextSpace space{};
 
+// Words in a block's header are little-endian, as on every build's machine.
 uint16_t read_word(uint16_t at) {
-  return static_cast<uint16_t>(space.bytes[at] | (space.bytes[at + 1] << 8));
+  uint16_t value;
+  __builtin_memcpy(&value, space.bytes + at, 2);
+  return value;
 }
 
 void write_word(uint16_t at, uint16_t value) {
-  space.bytes[at] = static_cast<uint8_t>(value);
-  space.bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+  __builtin_memcpy(space.bytes + at, &value, 2);
 }
 
 uint16_t block_start(const Descriptor& d) { return d.offset - kHeaderSize; }
@@ -299,11 +301,11 @@ void TextRoom::finish(TextVariable& target, uint16_t length) const {
 void reset_text_space() {
   // Only the bookkeeping: the bytes are unreachable without it.
   space.top = 0;
-  // A variable's owner is set up when it is handed out; only the
-  // temporaries' owners are looked at before that.
+  // An owner is set up when it is handed out; before that only whether a
+  // temporary's owner is in use is looked at.
   space.next_variable_owner = kMaxTemporaries;
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    space.owners[owner] = Descriptor{0, 0, false};
+    space.owners[owner].in_use = false;
   }
 }
 

@@ -60,7 +60,7 @@ constexpr size_t kBufferAlignment = 1;
 constexpr size_t kBufferSlack = 1;
 constexpr uint16_t kBufferSize = kBlockSize;
 // The DOS program has no room for pass_plain_items: its items are all read
-// by read_one_item.
+// by read_common_item or read_one_item.
 constexpr bool kPassPlainItems = false;
 constexpr uint16_t read_size() { return kBlockSize; }
 #endif
@@ -84,14 +84,15 @@ struct InputFile {
 // other fields are set when it is opened.
 [[gnu::section(".noinit")]] constinit InputFile files[kOpenFileLimit]{};
 
-InputFile* find_open(int16_t number) {
+// These two are taken into at_end and read_item, which every item calls.
+[[gnu::always_inline]] inline InputFile* find_open(int16_t number) {
   for (InputFile& file : files) {
     if (file.open && file.number == number) return &file;
   }
   return nullptr;
 }
 
-InputFile& open_file_or_raise(int16_t number) {
+[[gnu::always_inline]] inline InputFile& open_file_or_raise(int16_t number) {
   InputFile* file = find_open(number);
   if (file == nullptr) raise_run_time_error(error::kBadFileNameOrNumber);
   return *file;
@@ -166,6 +167,16 @@ class ItemGatherer {
 
   // The most bytes an item may have before it fails.
   uint16_t limit() const { return limit_; }
+
+  // A plain item whose `count` bytes from `at` neither begin with a space,
+  // a tab or a double quote nor hold an end of a run: it loses only its
+  // trailing spaces. Too long, it fails as gathering it would.
+  void common(const uint8_t* at, uint16_t count, TextVariable& slot) {
+    if (count > limit_) raise_run_time_error(error_);
+    while (count > 0 && at[count - 1] == kSpace) --count;
+    __builtin_memcpy(bytes_, at, count);
+    room_.finish(slot, count);
+  }
 
   // Quoted items keep their bytes as they stand.
   void quoted(TextVariable& slot) { room_.finish(slot, length_); }
@@ -256,6 +267,27 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
+// Reads an item of the common kind, which needs none of read_one_item's
+// steps: one that begins with neither a space, a tab nor a double quote and
+// ends, inside the bytes read, at a comma or at a carriage return that is not
+// the last byte read. By the rules above its value is its bytes up to that
+// end less trailing spaces. False, with nothing taken, for any other item.
+bool read_common_item(InputFile& file, ItemGatherer& item, TextVariable& slot) {
+  const uint8_t* const at = file.next;
+  if (at == file.end) return false;  // nothing read yet, or all taken
+  if (*at == kSpace || *at == kTab || *at == kQuote) return false;
+  const uint8_t* const end = file.scan.run_end(at, kPlainRunEnd);
+  const uint8_t* next = end + 1;
+  if (*end == kCarriageReturn && next != file.end) {
+    if (*next == kLineFeed) ++next;
+  } else if (*end != kComma) {
+    return false;
+  }
+  item.common(at, static_cast<uint16_t>(end - at), slot);
+  file.next = next;
+  return true;
+}
+
 // Passes over the items, not kept, that need no more than finding their
 // ends and hold no more bytes than an item may (item_scan.h), inside the
 // bytes read. Stops at the start of the first item that is not of that kind,
@@ -266,12 +298,13 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
 }
 
 // Reads the next item into `slot`, or without a slot reads every item left,
-// none of them kept (each counted afresh). One loop for both, and not
-// inlined into its two callers, so that read_one_item has one caller, is
-// inlined there, and reading item after item costs no call per item.
-[[gnu::noinline]] void read_items(InputFile& file, TextVariable* slot) {
+// none of them kept (each counted afresh). One loop for both, so that
+// read_one_item has one caller and is inlined there, and reading item after
+// item costs no call per item; read_item, its one caller, takes it in.
+void read_items(InputFile& file, TextVariable* slot) {
   const bool to_end = slot == nullptr;
   ItemGatherer item(!to_end);
+  if (!to_end && read_common_item(file, item, *slot)) return;
   for (;;) {
     const bool quoted = read_one_item(file, item);
     if (!to_end) {

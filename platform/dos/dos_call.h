@@ -20,9 +20,4 @@ namespace dos {
 inline void begin_dos_call() { critical_raised = 0; }
 pc::DosStatus finish_dos_call(bool carry, uint16_t ax);
 
-// Whether a call succeeded, for a wrapper that answers that case itself.
-inline bool dos_call_succeeded(bool carry) {
-  return !carry && !critical_raised;
-}
-
 }  // namespace dos

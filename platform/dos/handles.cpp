@@ -17,17 +17,44 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-DosStatus write_stdout_byte(uint8_t byte) {
-  uint16_t ax = 0x4000;
-  bool carry;
-  dos::begin_dos_call();
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(carry)
-               : "b"(uint16_t{1}), "c"(uint16_t{1}), "d"(&byte)
-               : "memory");
-  // Every printed byte of a redirected run comes here.
-  if (dos::dos_call_succeeded(carry)) return DosStatus{};
-  return dos::finish_dos_call(carry, ax);
+// One loop of writes, each with the handler's flag cleared before it and
+// looked at after it. DOS keeps BX, CX and DX, so only AX is loaded again
+// for each byte; SI tells at a stop whether the abandoned write set the
+// carry.
+uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
+                            DosStatus& failure) {
+  if (count == 0) return 0;
+  uint16_t left = count;
+  uint16_t ax;
+  uint16_t carry;
+  asm volatile(
+      "1:\n\t"
+      "movb $0, %[flag]\n\t"
+      "movw $0x4000, %%ax\n\t"
+      "int $0x21\n\t"
+      "jc 3f\n\t"
+      "cmpb $0, %[flag]\n\t"
+      "jne 2f\n"
+      "4:\n\t"
+      "incw %%dx\n\t"
+      "decw %%di\n\t"
+      "jnz 1b\n\t"
+      "jmp 9f\n"
+      "3:\n\t"  // failed: the byte is lost unless the handler abandoned it
+      "cmpb $0, %[flag]\n\t"
+      "je 4b\n\t"
+      "movw $1, %%si\n\t"
+      "jmp 9f\n"
+      "2:\n\t"
+      "xorw %%si, %%si\n"
+      "9:"
+      : "+d"(bytes), "+D"(left), "=a"(ax),
+        "=S"(carry), [flag] "+m"(critical_raised)
+      : "b"(uint16_t{1}), "c"(uint16_t{1})
+      : "memory", "cc");
+  if (left == 0) return count;
+  failure = dos::finish_dos_call(carry != 0, ax);
+  return static_cast<uint16_t>(count - left);
 }
 
 DosStatus console_out_byte(uint8_t byte) {

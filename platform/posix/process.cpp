@@ -94,9 +94,12 @@ bool device_information(uint16_t handle, uint16_t& info) {
 
 // A failed write to a POSIX file loses the byte, like a full disk: there
 // is no critical error to report.
-DosStatus write_stdout_byte(uint8_t byte) {
-  posix_port::write_to_standard_output(byte);
-  return DosStatus{};
+uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
+                            DosStatus&) {
+  for (uint16_t i = 0; i < count; ++i) {
+    posix_port::write_to_standard_output(bytes[i]);
+  }
+  return count;
 }
 
 DosStatus console_out_byte(uint8_t byte) {

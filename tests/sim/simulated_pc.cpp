@@ -317,20 +317,27 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-DosStatus write_stdout_byte(uint8_t byte) {
-  if (current_run().machine.stdout_device == sim::kConsoleDevice &&
-      !current_run().machine.device_information_fails) {
-    throw std::logic_error("handle 1 written while it is the console");
+uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
+                            DosStatus& failure) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (current_run().machine.stdout_device == sim::kConsoleDevice &&
+        !current_run().machine.device_information_fails) {
+      throw std::logic_error("handle 1 written while it is the console");
+    }
+    if (const auto found = sim::output_failure()) {
+      if (!found->critical) continue;  // the byte is lost
+      failure = *found;
+      return i;
+    }
+    // A program that could not ask DOS about handle 1 may write to it: the
+    // bytes reach the console device.
+    if (current_run().machine.stdout_device == sim::kConsoleDevice) {
+      current_run().screen.teletype(bytes[i]);
+    } else {
+      current_run().result.stdout_bytes += static_cast<char>(bytes[i]);
+    }
   }
-  if (const auto failure = sim::output_failure()) return *failure;
-  // A program that could not ask DOS about handle 1 may write to it: the
-  // bytes reach the console device.
-  if (current_run().machine.stdout_device == sim::kConsoleDevice) {
-    current_run().screen.teletype(byte);
-  } else {
-    current_run().result.stdout_bytes += static_cast<char>(byte);
-  }
-  return DosStatus{};
+  return count;
 }
 
 DosStatus console_out_byte(uint8_t byte) {

@@ -1,5 +1,5 @@
 // The command tail as the program sees it: leading blanks removed, a to z
-// raised, everything else kept, read afresh on every fetch.
+// raised, everything else kept, the same text on every fetch.
 #include "runtime/command_tail.h"
 
 #include <gtest/gtest.h>
