@@ -154,12 +154,13 @@ TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {}
 TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
 
 const uint8_t* TextRef::bytes() const {
-  if (owner_ == kNoOwner) return reinterpret_cast<const uint8_t*>(literal_);
+  if (owner_ >= kPlainLiteral)
+    return reinterpret_cast<const uint8_t*>(literal_);
   return space.bytes + space.owners[owner_].offset;
 }
 
 uint16_t TextRef::length() const {
-  if (owner_ == kNoOwner) return literal_ == nullptr ? 0 : length_;
+  if (owner_ >= kPlainLiteral) return literal_ == nullptr ? 0 : length_;
   return space.owners[owner_].length;
 }
 
@@ -232,9 +233,10 @@ uint16_t TextVariable::length() const {
 
 // ---- Operations ----
 
-bool equal(TextRef a, TextRef b) {
-  const uint16_t length = a.length();
-  if (length != b.length()) return false;
+namespace {
+
+// Whether the first `length` bytes of `a` and `b` are the same.
+bool same_start(TextRef a, TextRef b, uint16_t length) {
   const uint8_t* x = a.bytes();
   const uint8_t* y = b.bytes();
   for (uint16_t i = 0; i < length; ++i) {
@@ -243,16 +245,36 @@ bool equal(TextRef a, TextRef b) {
   return true;
 }
 
+// The length of left(source, count), raising for a negative count.
+uint16_t left_length(TextRef source, int16_t count) {
+  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
+  return static_cast<uint16_t>(count) < source.length()
+             ? static_cast<uint16_t>(count)
+             : source.length();
+}
+
+}  // namespace
+
+bool equal(TextRef a, TextRef b) {
+  const uint16_t length = a.length();
+  return length == b.length() && same_start(a, b, length);
+}
+
 [[gnu::noinline]] Temporary left(const TextVariable& text, int16_t count) {
   const ServiceCall call{__builtin_return_address(0)};
-  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
   const TextRef source(text);
-  const uint16_t length = static_cast<uint16_t>(count) < source.length()
-                              ? static_cast<uint16_t>(count)
-                              : source.length();
+  const uint16_t length = left_length(source, count);
   Temporary result = Temporary::make(length);
   if (length > 0) copy_bytes(result.bytes(), source.bytes(), length);
   return result;
+}
+
+[[gnu::noinline]] bool left_equal(const TextVariable& text, int16_t count,
+                                  TextRef other) {
+  const ServiceCall call{__builtin_return_address(0)};
+  const TextRef source(text);
+  const uint16_t length = left_length(source, count);
+  return length == other.length() && same_start(source, other, length);
 }
 
 // ---- TextRoom ----
