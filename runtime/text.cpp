@@ -290,6 +290,11 @@ TextRoom TextRoom::find() {
                   room < kMaxTextLength ? room : kMaxTextLength);
 }
 
+TextRoom TextRoom::find_for(uint16_t length) {
+  if (!fits(kHeaderSize + length)) return TextRoom(nullptr, 0);
+  return TextRoom(space.bytes + space.top + kHeaderSize, length);
+}
+
 Temporary TextRoom::finish(uint16_t length) const {
   // Nothing was made since find(), so the new block lies where the bytes
   // were written and keeps them.

@@ -153,6 +153,9 @@ class TextRoom {
  public:
   // The room there is now: compacts the space when that is needed to tell.
   static TextRoom find();
+  // Room for `length` bytes (at most kMaxTextLength) when the space holds
+  // them as it stands; otherwise none, bytes() null (find() tells then).
+  static TextRoom find_for(uint16_t length);
 
   // Where the bytes go: length() of them may be written. Valid until
   // anything else is made.
