@@ -38,7 +38,10 @@ namespace {
   runtime::clear_screen();
   print_banner();
 
-  if (command_tail().length() == 0) {
+  // Only the tail's length is looked at, and making the tail could not fail
+  // here (no temporary is live, and the text space holds only the version),
+  // so it is not made.
+  if (runtime::command_tail_length() == 0) {
     print_line(texts::kNoCommandLine);
     print_line(texts::kTypeForHelp);
     end_program();
