@@ -23,7 +23,6 @@ constexpr uint8_t kOwnerCount = 64;
 struct Descriptor {
   uint16_t offset;  // of the first text byte; meaningful when length > 0
   uint16_t length;
-  bool in_use;
 };
 
 bool has_block(const Descriptor& d) { return d.length > 0; }
@@ -34,8 +33,14 @@ struct TextSpace {
   // Variables keep their owners for the run, so they are handed out in
   // order: the next one is the first never handed out.
   uint8_t next_variable_owner;
+  // Which temporaries' owners are in use, one bit each from bit 0; a
+  // variable's owner is its own for the run.
+  uint32_t temporaries_in_use;
   Descriptor owners[kOwnerCount];
 };
+static_assert(kMaxTemporaries <= 32);
+
+uint32_t temporary_mark(uint8_t owner) { return uint32_t{1} << owner; }
 
 // The DOS program does not clear it at start-up: reset_text_space() sets the
 // bookkeeping, and the bytes of a block are written before they are read.
@@ -121,8 +126,9 @@ void allocate(uint8_t owner, uint16_t length) {
 
 uint8_t new_temporary_owner() {
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    if (!space.owners[owner].in_use) {
-      space.owners[owner] = Descriptor{0, 0, true};
+    if ((space.temporaries_in_use & temporary_mark(owner)) == 0) {
+      space.temporaries_in_use |= temporary_mark(owner);
+      space.owners[owner] = Descriptor{0, 0};
       return owner;
     }
   }
@@ -133,13 +139,13 @@ uint8_t new_variable_owner() {
   const uint8_t owner = space.next_variable_owner;
   if (owner == kOwnerCount) raise_run_time_error(error::kOutOfStringSpace);
   space.next_variable_owner = owner + 1;
-  space.owners[owner] = Descriptor{0, 0, true};
+  space.owners[owner] = Descriptor{0, 0};
   return owner;
 }
 
 void free_owner(uint8_t owner) {
   release_block(space.owners[owner]);
-  space.owners[owner].in_use = false;
+  space.temporaries_in_use &= ~temporary_mark(owner);
 }
 
 void copy_bytes(uint8_t* to, const uint8_t* from, uint16_t count) {
@@ -209,7 +215,8 @@ uint8_t Temporary::take() {
   target.offset = source.offset;
   target.length = source.length;
   if (has_block(target)) write_word(block_start(target), owner_);
-  source = Descriptor{0, 0, false};
+  source = Descriptor{0, 0};
+  space.temporaries_in_use &= ~temporary_mark(from);
   return *this;
 }
 
@@ -331,15 +338,13 @@ void reset_text_space() {
   // An owner is set up when it is handed out; before that only whether a
   // temporary's owner is in use is looked at.
   space.next_variable_owner = kMaxTemporaries;
-  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    space.owners[owner].in_use = false;
-  }
+  space.temporaries_in_use = 0;
 }
 
 uint8_t live_temporaries() {
   uint8_t count = 0;
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    if (space.owners[owner].in_use) ++count;
+    if ((space.temporaries_in_use & temporary_mark(owner)) != 0) ++count;
   }
   return count;
 }
