@@ -25,7 +25,7 @@ void reset_variables() {
   variables.version_text.reset();
   variables.tail_copy.reset();
   variables.help_flag = 0;
-  for (runtime::TextVariable& slot : variables.CallerItems) slot.reset();
+  runtime::reset_each(variables.CallerItems, kCallerItemSlots);
   variables.item_count = 0;
   variables.requested_level.reset();
   variables.exit_level = 0;

@@ -234,6 +234,13 @@ uint8_t Temporary::take() {
   return *this;
 }
 
+void reset_each(TextVariable* first, uint16_t count) {
+  // A variable is its owner byte alone, so that the owners of variables side
+  // by side are bytes side by side: one fill forgets them all.
+  static_assert(sizeof(TextVariable) == 1);
+  __builtin_memset(&first->owner_, TextVariable::kNone, count);
+}
+
 uint16_t TextVariable::length() const {
   return owner_ == kNone ? 0 : space.owners[owner_].length;
 }

@@ -127,10 +127,14 @@ class TextVariable {
 
  private:
   friend class TextRef;
+  friend void reset_each(TextVariable* first, uint16_t count);
   friend class TextRoom;
   static constexpr uint8_t kNone = 0xFF;
   uint8_t owner_ = kNone;
 };
+
+// reset() for each of `count` variables from `first`, at once.
+void reset_each(TextVariable* first, uint16_t count);
 
 // Byte-for-byte equality: same length and same bytes.
 bool equal(TextRef a, TextRef b);

@@ -334,6 +334,28 @@ TEST(TextSpaceRoom, EmptyingAVariableWorksInAFullSpace) {
   EXPECT_TRUE(same_bytes(after, std::string(30000, 'n')));
 }
 
+TEST(TextSpaceRoom, VariablesSideBySideAreForgottenAtOnce) {
+  std::vector<std::string> after;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable variables[4];
+    variables[0] = "FIRST";
+    variables[1] = "SECOND";
+    variables[2] = "THIRD";
+    variables[3] = "FOURTH";
+    runtime::reset_each(&variables[1], 2);
+    for (const TextVariable& variable : variables) {
+      after.push_back(text_of(variable));
+    }
+    // A forgotten variable takes a new text as one that never had one.
+    variables[2] = "AGAIN";
+    after.push_back(text_of(variables[2]));
+    after.push_back(text_of(variables[3]));
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_EQ(after, (std::vector<std::string>{"FIRST", "", "", "FOURTH", "AGAIN",
+                                             "FOURTH"}));
+}
+
 // ---- left ----
 
 struct LeftCase {
