@@ -11,8 +11,7 @@
 namespace level_check {
 namespace {
 
-using runtime::equal;
-using runtime::left;
+using runtime::left_equal;
 
 // Each page is one text: its lines, each ended by a newline.
 
@@ -73,9 +72,12 @@ void wait_any_key() {
 }  // namespace
 
 void check_help_request() {
-  if (equal(left(variables.tail_copy, 1), "?")) {
+  // The left parts are only compared, and making them could not fail here
+  // (no temporary is live, and the text space holds only the version and
+  // the tail), so they are compared without being made.
+  if (left_equal(variables.tail_copy, 1, "?")) {
     variables.help_flag = 1;
-  } else if (equal(left(variables.tail_copy, 2), "/H")) {
+  } else if (left_equal(variables.tail_copy, 2, "/H")) {
     variables.help_flag = 1;
   } else {
     variables.help_flag = 0;

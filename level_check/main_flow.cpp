@@ -25,7 +25,7 @@ void reset_variables() {
   variables.version_text.reset();
   variables.tail_copy.reset();
   variables.help_flag = 0;
-  for (runtime::TextVariable& slot : variables.CallerItems) slot.reset();
+  runtime::reset_each(variables.CallerItems, kCallerItemSlots);
   variables.item_count = 0;
   variables.requested_level.reset();
   variables.exit_level = 0;
@@ -38,7 +38,10 @@ namespace {
   runtime::clear_screen();
   print_banner();
 
-  if (command_tail().length() == 0) {
+  // Only the tail's length is looked at, and making the tail could not fail
+  // here (no temporary is live, and the text space holds only the version),
+  // so it is not made.
+  if (runtime::command_tail_length() == 0) {
     print_line(texts::kNoCommandLine);
     print_line(texts::kTypeForHelp);
     end_program();

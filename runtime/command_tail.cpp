@@ -51,6 +51,12 @@ void normalise_tail() {
   return result;
 }
 
+[[gnu::noinline]] uint16_t command_tail_length() {
+  const ServiceCall call{__builtin_return_address(0)};
+  if (!tail.made) normalise_tail();
+  return tail.length;
+}
+
 void reset_command_tail() { tail.made = false; }
 
 }  // namespace runtime

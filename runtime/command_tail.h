@@ -11,6 +11,12 @@ namespace runtime {
 // copy of that.
 Temporary command_tail();
 
+// The length of command_tail()'s text without making it: the same length,
+// and none of the making's failures ("String formula too complex", "Out of
+// string space") can strike. For where only the length is looked at and the
+// making could not fail.
+uint16_t command_tail_length();
+
 // Start of a run: the next fetch reads the tail area.
 void reset_command_tail();
 

@@ -283,7 +283,7 @@ void write_text(TextRef text) {
   }
 
   const uint8_t* bytes = text.bytes();
-  const bool plain = !holds_control_byte(bytes, length);
+  const bool plain = text.known_plain() || !holds_control_byte(bytes, length);
   if (console.output_redirected) {
     // Bytes from 20h up leave the line as they are and move the column by
     // one each.

@@ -35,11 +35,16 @@ class PathWriter {
     if (length_ > kRootLength) --length_;  // the backslash before it
   }
 
-  // Adds `size` bytes of path after a backslash.
+  // Adds `size` bytes of path after a backslash: a path that would grow
+  // past its longest is a bad file name.
   void add(const char* part, uint16_t size) {
     if (size == 0) return;
     if (length_ > kRootLength) put('\\');
-    for (uint16_t i = 0; i < size; ++i) put(part[i]);
+    if (size > kMaxPathLength - length_) {
+      raise_run_time_error(error::kBadFileName);
+    }
+    __builtin_memcpy(path_ + length_, part, size);
+    length_ += size;
   }
 
   void finish() { path_[length_] = '\0'; }

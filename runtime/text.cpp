@@ -23,7 +23,6 @@ constexpr uint8_t kOwnerCount = 64;
 struct Descriptor {
   uint16_t offset;  // of the first text byte; meaningful when length > 0
   uint16_t length;
-  bool in_use;
 };
 
 bool has_block(const Descriptor& d) { return d.length > 0; }
@@ -34,8 +33,14 @@ struct TextSpace {
   // Variables keep their owners for the run, so they are handed out in
   // order: the next one is the first never handed out.
   uint8_t next_variable_owner;
+  // Which temporaries' owners are in use, one bit each from bit 0; a
+  // variable's owner is its own for the run.
+  uint32_t temporaries_in_use;
   Descriptor owners[kOwnerCount];
 };
+static_assert(kMaxTemporaries <= 32);
+
+uint32_t temporary_mark(uint8_t owner) { return uint32_t{1} << owner; }
 
 // The DOS program does not clear it at start-up: reset_text_space() sets the
 // bookkeeping, and the bytes of a block are written before they are read.
@@ -121,8 +126,9 @@ void allocate(uint8_t owner, uint16_t length) {
 
 uint8_t new_temporary_owner() {
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    if (!space.owners[owner].in_use) {
-      space.owners[owner] = Descriptor{0, 0, true};
+    if ((space.temporaries_in_use & temporary_mark(owner)) == 0) {
+      space.temporaries_in_use |= temporary_mark(owner);
+      space.owners[owner] = Descriptor{0, 0};
       return owner;
     }
   }
@@ -133,13 +139,13 @@ uint8_t new_variable_owner() {
   const uint8_t owner = space.next_variable_owner;
   if (owner == kOwnerCount) raise_run_time_error(error::kOutOfStringSpace);
   space.next_variable_owner = owner + 1;
-  space.owners[owner] = Descriptor{0, 0, true};
+  space.owners[owner] = Descriptor{0, 0};
   return owner;
 }
 
 void free_owner(uint8_t owner) {
   release_block(space.owners[owner]);
-  space.owners[owner].in_use = false;
+  space.temporaries_in_use &= ~temporary_mark(owner);
 }
 
 void copy_bytes(uint8_t* to, const uint8_t* from, uint16_t count) {
@@ -154,12 +160,13 @@ TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {}
 TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
 
 const uint8_t* TextRef::bytes() const {
-  if (owner_ == kNoOwner) return reinterpret_cast<const uint8_t*>(literal_);
+  if (owner_ >= kPlainLiteral)
+    return reinterpret_cast<const uint8_t*>(literal_);
   return space.bytes + space.owners[owner_].offset;
 }
 
 uint16_t TextRef::length() const {
-  if (owner_ == kNoOwner) return literal_ == nullptr ? 0 : length_;
+  if (owner_ >= kPlainLiteral) return literal_ == nullptr ? 0 : length_;
   return space.owners[owner_].length;
 }
 
@@ -208,7 +215,8 @@ uint8_t Temporary::take() {
   target.offset = source.offset;
   target.length = source.length;
   if (has_block(target)) write_word(block_start(target), owner_);
-  source = Descriptor{0, 0, false};
+  source = Descriptor{0, 0};
+  space.temporaries_in_use &= ~temporary_mark(from);
   return *this;
 }
 
@@ -226,15 +234,23 @@ uint8_t Temporary::take() {
   return *this;
 }
 
+void reset_each(TextVariable* first, uint16_t count) {
+  // A variable is its owner byte alone, so that the owners of variables side
+  // by side are bytes side by side: one fill forgets them all.
+  static_assert(sizeof(TextVariable) == 1);
+  __builtin_memset(&first->owner_, TextVariable::kNone, count);
+}
+
 uint16_t TextVariable::length() const {
   return owner_ == kNone ? 0 : space.owners[owner_].length;
 }
 
 // ---- Operations ----
 
-bool equal(TextRef a, TextRef b) {
-  const uint16_t length = a.length();
-  if (length != b.length()) return false;
+namespace {
+
+// Whether the first `length` bytes of `a` and `b` are the same.
+bool same_start(TextRef a, TextRef b, uint16_t length) {
   const uint8_t* x = a.bytes();
   const uint8_t* y = b.bytes();
   for (uint16_t i = 0; i < length; ++i) {
@@ -243,16 +259,36 @@ bool equal(TextRef a, TextRef b) {
   return true;
 }
 
+// The length of left(source, count), raising for a negative count.
+uint16_t left_length(TextRef source, int16_t count) {
+  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
+  return static_cast<uint16_t>(count) < source.length()
+             ? static_cast<uint16_t>(count)
+             : source.length();
+}
+
+}  // namespace
+
+bool equal(TextRef a, TextRef b) {
+  const uint16_t length = a.length();
+  return length == b.length() && same_start(a, b, length);
+}
+
 [[gnu::noinline]] Temporary left(const TextVariable& text, int16_t count) {
   const ServiceCall call{__builtin_return_address(0)};
-  if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
   const TextRef source(text);
-  const uint16_t length = static_cast<uint16_t>(count) < source.length()
-                              ? static_cast<uint16_t>(count)
-                              : source.length();
+  const uint16_t length = left_length(source, count);
   Temporary result = Temporary::make(length);
   if (length > 0) copy_bytes(result.bytes(), source.bytes(), length);
   return result;
+}
+
+[[gnu::noinline]] bool left_equal(const TextVariable& text, int16_t count,
+                                  TextRef other) {
+  const ServiceCall call{__builtin_return_address(0)};
+  const TextRef source(text);
+  const uint16_t length = left_length(source, count);
+  return length == other.length() && same_start(source, other, length);
 }
 
 // ---- TextRoom ----
@@ -266,6 +302,11 @@ TextRoom TextRoom::find() {
   // its header at the top.
   return TextRoom(space.bytes + space.top + kHeaderSize,
                   room < kMaxTextLength ? room : kMaxTextLength);
+}
+
+TextRoom TextRoom::find_for(uint16_t length) {
+  if (!fits(kHeaderSize + length)) return TextRoom(nullptr, 0);
+  return TextRoom(space.bytes + space.top + kHeaderSize, length);
 }
 
 Temporary TextRoom::finish(uint16_t length) const {
@@ -304,15 +345,13 @@ void reset_text_space() {
   // An owner is set up when it is handed out; before that only whether a
   // temporary's owner is in use is looked at.
   space.next_variable_owner = kMaxTemporaries;
-  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    space.owners[owner].in_use = false;
-  }
+  space.temporaries_in_use = 0;
 }
 
 uint8_t live_temporaries() {
   uint8_t count = 0;
   for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    if (space.owners[owner].in_use) ++count;
+    if ((space.temporaries_in_use & temporary_mark(owner)) != 0) ++count;
   }
   return count;
 }

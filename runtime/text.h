@@ -45,8 +45,13 @@ class TextVariable;
 // Reads any text without owning it.
 class TextRef {
  public:
+  // A literal of the program's own texts: whether it holds a byte below 20h
+  // is known when the program is compiled, so printing it need not look.
   template <size_t N>
-  constexpr TextRef(const char (&text)[N]) : TextRef(Literal(text)) {}
+  consteval TextRef(const char (&text)[N])
+      : literal_(text),
+        length_(static_cast<uint16_t>(N - 1)),
+        owner_(holds_control_byte(text, N - 1) ? kNoOwner : kPlainLiteral) {}
   constexpr TextRef(Literal literal)
       : literal_(literal.chars), length_(literal.length) {}
   TextRef(const TextVariable& variable);
@@ -54,9 +59,18 @@ class TextRef {
 
   const uint8_t* bytes() const;
   uint16_t length() const;
+  // True for a literal known to hold no byte below 20h; false says nothing.
+  bool known_plain() const { return owner_ == kPlainLiteral; }
 
  private:
-  static constexpr uint8_t kNoOwner = 0xFF;
+  static constexpr uint8_t kNoOwner = 0xFF;  // a literal
+  static constexpr uint8_t kPlainLiteral = 0xFE;
+  static constexpr bool holds_control_byte(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+      if (static_cast<uint8_t>(text[i]) < 0x20) return true;
+    }
+    return false;
+  }
   const char* literal_ = nullptr;
   uint16_t length_ = 0;  // of a literal
   uint8_t owner_ = kNoOwner;
@@ -113,10 +127,14 @@ class TextVariable {
 
  private:
   friend class TextRef;
+  friend void reset_each(TextVariable* first, uint16_t count);
   friend class TextRoom;
   static constexpr uint8_t kNone = 0xFF;
   uint8_t owner_ = kNone;
 };
+
+// reset() for each of `count` variables from `first`, at once.
+void reset_each(TextVariable* first, uint16_t count);
 
 // Byte-for-byte equality: same length and same bytes.
 bool equal(TextRef a, TextRef b);
@@ -126,12 +144,22 @@ bool equal(TextRef a, TextRef b);
 // "Illegal function call".
 Temporary left(const TextVariable& text, int16_t count);
 
+// equal(left(text, count), other) without making the left part: the same
+// answer, and a negative count raises "Illegal function call" as there, but
+// none of the making's own failures ("String formula too complex", "Out of
+// string space") can strike. For where the left part is only compared and
+// its making could not fail.
+bool left_equal(const TextVariable& text, int16_t count, TextRef other);
+
 // Room in the text space for a text written in place before its length is
 // known (an item read from a file), so that its bytes are never copied.
 class TextRoom {
  public:
   // The room there is now: compacts the space when that is needed to tell.
   static TextRoom find();
+  // Room for `length` bytes (at most kMaxTextLength) when the space holds
+  // them as it stands; otherwise none, bytes() null (find() tells then).
+  static TextRoom find_for(uint16_t length);
 
   // Where the bytes go: length() of them may be written. Valid until
   // anything else is made.

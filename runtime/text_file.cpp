@@ -168,16 +168,6 @@ class ItemGatherer {
   // The most bytes an item may have before it fails.
   uint16_t limit() const { return limit_; }
 
-  // A plain item whose `count` bytes from `at` neither begin with a space,
-  // a tab or a double quote nor hold an end of a run: it loses only its
-  // trailing spaces. Too long, it fails as gathering it would.
-  void common(const uint8_t* at, uint16_t count, TextVariable& slot) {
-    if (count > limit_) raise_run_time_error(error_);
-    while (count > 0 && at[count - 1] == kSpace) --count;
-    __builtin_memcpy(bytes_, at, count);
-    room_.finish(slot, count);
-  }
-
   // Quoted items keep their bytes as they stand.
   void quoted(TextVariable& slot) { room_.finish(slot, length_); }
 
@@ -271,8 +261,11 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
 // steps: one that begins with neither a space, a tab nor a double quote and
 // ends, inside the bytes read, at a comma or at a carriage return that is not
 // the last byte read. By the rules above its value is its bytes up to that
-// end less trailing spaces. False, with nothing taken, for any other item.
-bool read_common_item(InputFile& file, ItemGatherer& item, TextVariable& slot) {
+// end less trailing spaces. False, with nothing taken, for any other item,
+// and for one that is longer than an item may be or that the text space
+// cannot hold as it stands: read_one_item reads those and tells whether
+// they fail.
+bool read_common_item(InputFile& file, TextVariable& slot) {
   const uint8_t* const at = file.next;
   if (at == file.end) return false;  // nothing read yet, or all taken
   if (*at == kSpace || *at == kTab || *at == kQuote) return false;
@@ -283,7 +276,13 @@ bool read_common_item(InputFile& file, ItemGatherer& item, TextVariable& slot) {
   } else if (*end != kComma) {
     return false;
   }
-  item.common(at, static_cast<uint16_t>(end - at), slot);
+  uint16_t count = static_cast<uint16_t>(end - at);
+  if (count > kMaxItemLength) return false;
+  const TextRoom room = TextRoom::find_for(count);
+  if (room.bytes() == nullptr) return false;
+  while (count > 0 && at[count - 1] == kSpace) --count;
+  __builtin_memcpy(room.bytes(), at, count);
+  room.finish(slot, count);
   file.next = next;
   return true;
 }
@@ -303,8 +302,8 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
 // item costs no call per item; read_item, its one caller, takes it in.
 void read_items(InputFile& file, TextVariable* slot) {
   const bool to_end = slot == nullptr;
+  if (!to_end && read_common_item(file, *slot)) return;
   ItemGatherer item(!to_end);
-  if (!to_end && read_common_item(file, item, *slot)) return;
   for (;;) {
     const bool quoted = read_one_item(file, item);
     if (!to_end) {

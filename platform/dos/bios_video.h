@@ -14,7 +14,9 @@ struct VideoRegisters {
   uint16_t dx;
 };
 
-inline VideoRegisters bios_video(VideoRegisters r) {
+// Taken into each caller, which then loads the registers from its constants
+// at once instead of packing them into a call's arguments.
+[[gnu::always_inline]] inline VideoRegisters bios_video(VideoRegisters r) {
   asm volatile(
       "pushl %%ebp\n\t"
       "pushw %%es\n\t"

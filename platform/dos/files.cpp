@@ -17,11 +17,14 @@ struct JobFileTable {
   uint8_t entries[kJobFileTableSize];
 };
 
+// One string move: DS and ES both address the program's segment, whose
+// start is the prefix.
 JobFileTable job_file_table() {
   JobFileTable table;
-  for (uint8_t i = 0; i < kJobFileTableSize; ++i) {
-    table.entries[i] = program_segment_prefix[kJobFileTableOffset + i];
-  }
+  const volatile uint8_t* from = program_segment_prefix + kJobFileTableOffset;
+  uint8_t* to = table.entries;
+  uint16_t count = kJobFileTableSize;
+  asm volatile("rep movsb" : "+S"(from), "+D"(to), "+c"(count) : : "memory");
   return table;
 }
 

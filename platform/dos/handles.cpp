@@ -17,10 +17,11 @@ bool device_information(uint16_t handle, uint16_t& info) {
   return true;
 }
 
-// One loop of writes, each with the handler's flag cleared before it and
-// looked at after it. DOS keeps BX, CX and DX, so only AX is loaded again
-// for each byte; SI tells at a stop whether the abandoned write set the
-// carry.
+// One loop of writes, with the handler's flag cleared before the first and
+// looked at after each: a write that finds it set ends the loop, so it is
+// clear before every other. DOS keeps BX, CX and DX, so only AX is loaded
+// again for each byte; SI tells at a stop whether the abandoned write set
+// the carry.
 uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
                             DosStatus& failure) {
   if (count == 0) return 0;
@@ -28,8 +29,8 @@ uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
   uint16_t ax;
   uint16_t carry;
   asm volatile(
+      "movb $0, %[flag]\n"
       "1:\n\t"
-      "movb $0, %[flag]\n\t"
       "movw $0x4000, %%ax\n\t"
       "int $0x21\n\t"
       "jc 3f\n\t"

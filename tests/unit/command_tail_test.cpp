@@ -27,10 +27,22 @@ struct TailCase {
 // with nothing reported.
 std::string fetched_tail(const sim::Machine& m) {
   std::string fetched;
-  const sim::Result r = run_services(
-      m, [&fetched] { fetched = text_of(runtime::command_tail()); });
+  const sim::Result r = run_services(m, [&fetched] {
+    fetched = text_of(runtime::command_tail());
+    // The length alone, asked after or before a fetch, is that text's.
+    EXPECT_EQ(runtime::command_tail_length(), fetched.size());
+  });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.stdout_bytes, "");
+  uint16_t length_first = 0xFFFF;
+  std::string fetched_after;
+  run_services(m, [&] {
+    length_first = runtime::command_tail_length();
+    fetched_after = text_of(runtime::command_tail());
+    EXPECT_EQ(runtime::live_temporaries(), 0);
+  });
+  EXPECT_EQ(length_first, fetched.size());
+  EXPECT_EQ(fetched_after, fetched);
   return fetched;
 }
 

@@ -334,6 +334,28 @@ TEST(TextSpaceRoom, EmptyingAVariableWorksInAFullSpace) {
   EXPECT_TRUE(same_bytes(after, std::string(30000, 'n')));
 }
 
+TEST(TextSpaceRoom, VariablesSideBySideAreForgottenAtOnce) {
+  std::vector<std::string> after;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable variables[4];
+    variables[0] = "FIRST";
+    variables[1] = "SECOND";
+    variables[2] = "THIRD";
+    variables[3] = "FOURTH";
+    runtime::reset_each(&variables[1], 2);
+    for (const TextVariable& variable : variables) {
+      after.push_back(text_of(variable));
+    }
+    // A forgotten variable takes a new text as one that never had one.
+    variables[2] = "AGAIN";
+    after.push_back(text_of(variables[2]));
+    after.push_back(text_of(variables[3]));
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_EQ(after, (std::vector<std::string>{"FIRST", "", "", "FOURTH", "AGAIN",
+                                             "FOURTH"}));
+}
+
 // ---- left ----
 
 struct LeftCase {
@@ -362,6 +384,23 @@ TEST_P(LeftPart, OfAVariable) {
     }
     variable_after = text_of(source);
     live_after = runtime::live_temporaries();  // the left part was released
+    // Compared without being made, the left part is the same text: equal to
+    // what left gives, and to nothing one byte longer, shorter or changed.
+    const std::string expected = c.expected;
+    const auto compares_equal = [&](const std::string& other) {
+      return runtime::left_equal(
+          source, c.count,
+          Literal(other.data(), static_cast<uint16_t>(other.size())));
+    };
+    EXPECT_TRUE(compares_equal(expected));
+    EXPECT_FALSE(compares_equal(expected + "P"));
+    if (!expected.empty()) {
+      EXPECT_FALSE(compares_equal(expected.substr(0, expected.size() - 1)));
+      EXPECT_FALSE(compares_equal("x" + expected.substr(1)));
+      EXPECT_FALSE(
+          compares_equal(expected.substr(0, expected.size() - 1) + "x"));
+    }
+    EXPECT_EQ(runtime::live_temporaries(), 0);
   });
   EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
   EXPECT_EQ(of_variable, c.expected);
@@ -392,6 +431,43 @@ TEST(LeftPartErrors, NegativeCountIsIllegalFunctionCall) {
     EXPECT_EQ(reported_message(r), "Illegal function call")
         << count << ": " << r.stdout_bytes;
   }
+}
+
+TEST(LeftPartErrors, NegativeCountComparedIsIllegalFunctionCall) {
+  for (const int16_t count : {int16_t{-1}, int16_t{-32768}}) {
+    bool returned = false;
+    const sim::Result r = run_services(redirected_machine(), [&] {
+      TextVariable source;
+      source = "/HELP";
+      static_cast<void>(runtime::left_equal(source, count, ""));
+      returned = true;
+    });
+    EXPECT_FALSE(returned) << count;
+    EXPECT_EQ(reported_message(r), "Illegal function call")
+        << count << ": " << r.stdout_bytes;
+  }
+}
+
+// Literals of the program's own texts: one without a byte below 20h is known
+// to hold none when the program is compiled, so that printing it need not
+// look; one with such a byte, or a literal made while the program runs, is
+// looked at byte by byte.
+TEST(LiteralKinds, PlainLiteralsAreKnownWhenCompiled) {
+  EXPECT_TRUE(TextRef("Security Levels Match").known_plain());
+  EXPECT_TRUE(TextRef("").known_plain());
+  EXPECT_TRUE(TextRef("\x7F\xFF ~").known_plain());
+  EXPECT_FALSE(TextRef("A\tB").known_plain());
+  EXPECT_FALSE(TextRef("\x1F").known_plain());
+  EXPECT_FALSE(TextRef("end\r").known_plain());
+  static constexpr char kPlain[] = "PLAIN";
+  EXPECT_FALSE(TextRef(Literal(kPlain, 5)).known_plain());
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    TextVariable variable;
+    variable = "PLAIN";
+    EXPECT_FALSE(TextRef(variable).known_plain());
+    EXPECT_EQ(text_of(variable), "PLAIN");
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
 }
 
 // ---- equal ----
