@@ -268,8 +268,11 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
 bool read_common_item(InputFile& file, TextVariable& slot) {
   const uint8_t* const at = file.next;
   const uint8_t* const read_end = file.end;
-  if (at == read_end) return false;  // nothing read yet, or all taken
-  if (*at == kSpace || *at == kTab || *at == kQuote) return false;
+  // One test for a first byte that is a space, a tab or a double quote, and
+  // for the NUL after the bytes read (nothing read yet, or all taken). It
+  // sends the few items that begin with another byte up to the double quote
+  // (an empty line, say) to read_one_item too.
+  if (*at <= kQuote) return false;
   // Up to the first comma or control byte, letters and digits one test
   // each. Of those bytes only a comma, or a carriage return that is not the
   // last byte read, ends an item of this kind: at any other (NUL, Ctrl-Z, a
@@ -374,6 +377,7 @@ void close_slot(InputFile& file, bool report_failure) {
   slot->handle = handle;
   slot->next = slot->buffer;
   slot->end = slot->buffer;
+  slot->buffer[0] = 0;  // after the bytes read, as refill() puts it
   slot->more_data = true;
 }
 
