@@ -292,7 +292,8 @@ bool read_common_item(InputFile& file, TextVariable& slot) {
     return false;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
-  if (count > kMaxItemLength) return false;
+  // An item inside the buffer can be too long only where the buffer is.
+  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
   const TextRoom room = TextRoom::find_for(count);
   if (room.bytes() == nullptr) return false;
   while (end != at && end[-1] == kSpace) --end;
