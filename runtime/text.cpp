@@ -135,13 +135,17 @@ uint8_t new_temporary_owner() {
   raise_run_time_error(error::kStringFormulaTooComplex);
 }
 
-uint8_t new_variable_owner() {
+// The next owner for a variable. Taken into TextRoom::finish, which every
+// item read into a slot calls, and a call for the other callers.
+[[gnu::always_inline]] inline uint8_t take_variable_owner() {
   const uint8_t owner = space.next_variable_owner;
   if (owner == kOwnerCount) raise_run_time_error(error::kOutOfStringSpace);
   space.next_variable_owner = owner + 1;
   space.owners[owner] = Descriptor{0, 0};
   return owner;
 }
+
+uint8_t new_variable_owner() { return take_variable_owner(); }
 
 void free_owner(uint8_t owner) {
   release_block(space.owners[owner]);
@@ -318,7 +322,7 @@ Temporary TextRoom::finish(uint16_t length) const {
 void TextRoom::finish(TextVariable& target, uint16_t length) const {
   if (target.owner_ == TextVariable::kNone) {
     if (length == 0) return;
-    target.owner_ = new_variable_owner();
+    target.owner_ = take_variable_owner();
   }
   Descriptor& d = space.owners[target.owner_];
   Descriptor previous = d;

@@ -267,22 +267,39 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
 // they fail.
 bool read_common_item(InputFile& file, TextVariable& slot) {
   const uint8_t* const at = file.next;
-  if (at == file.end) return false;  // nothing read yet, or all taken
-  if (*at == kSpace || *at == kTab || *at == kQuote) return false;
-  const uint8_t* const end = file.scan.run_end(at, kPlainRunEnd);
+  const uint8_t* const read_end = file.end;
+  // One test for a first byte that is a space, a tab or a double quote, and
+  // for the NUL after the bytes read (nothing read yet, or all taken). It
+  // sends the few items that begin with another byte up to the double quote
+  // (an empty line, say) to read_one_item too.
+  if (*at <= kQuote) return false;
+  // Up to the first comma or control byte, letters and digits one test
+  // each. Of those bytes only a comma, or a carriage return that is not the
+  // last byte read, ends an item of this kind: at any other (NUL, Ctrl-Z, a
+  // line feed, a tab) read_one_item reads the item.
+  const uint8_t* end = at;
+  uint8_t byte = *end;
+  for (;;) {
+    while (byte > kComma) byte = *++end;
+    if (byte == kComma || byte < kSpace) break;
+    byte = *++end;
+  }
   const uint8_t* next = end + 1;
-  if (*end == kCarriageReturn && next != file.end) {
+  if (byte == kCarriageReturn) {
+    if (next == read_end) return false;
     if (*next == kLineFeed) ++next;
-  } else if (*end != kComma) {
+  } else if (byte != kComma) {
     return false;
   }
-  uint16_t count = static_cast<uint16_t>(end - at);
-  if (count > kMaxItemLength) return false;
+  const uint16_t count = static_cast<uint16_t>(end - at);
+  // An item inside the buffer can be too long only where the buffer is.
+  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
   const TextRoom room = TextRoom::find_for(count);
   if (room.bytes() == nullptr) return false;
-  while (count > 0 && at[count - 1] == kSpace) --count;
-  __builtin_memcpy(room.bytes(), at, count);
-  room.finish(slot, count);
+  while (end != at && end[-1] == kSpace) --end;
+  const uint16_t kept = static_cast<uint16_t>(end - at);
+  __builtin_memcpy(room.bytes(), at, kept);
+  room.finish(slot, kept);
   file.next = next;
   return true;
 }
@@ -361,6 +378,7 @@ void close_slot(InputFile& file, bool report_failure) {
   slot->handle = handle;
   slot->next = slot->buffer;
   slot->end = slot->buffer;
+  slot->buffer[0] = 0;  // after the bytes read, as refill() puts it
   slot->more_data = true;
 }
 
