@@ -319,7 +319,7 @@ Temporary TextRoom::finish(uint16_t length) const {
   return Temporary::make(length);
 }
 
-void TextRoom::finish(TextVariable& target, uint16_t length) const {
+void TextRoom::finish(TextVariable& target, uint16_t length) {
   if (target.owner_ == TextVariable::kNone) {
     if (length == 0) return;
     target.owner_ = take_variable_owner();

@@ -173,8 +173,9 @@ class TextRoom {
   Temporary finish(uint16_t length) const;
   // The same text assigned to `target` at once, as if that temporary were
   // assigned to it, without the temporary: the variable's own block is
-  // made where the bytes lie, and its previous text is released.
-  void finish(TextVariable& target, uint16_t length) const;
+  // made where the bytes lie, and its previous text is released. Needs no
+  // room object: the room found last lies at the top of the text space.
+  static void finish(TextVariable& target, uint16_t length);
 
  private:
   TextRoom(uint8_t* bytes, uint16_t length) : bytes_(bytes), length_(length) {}

@@ -168,13 +168,14 @@ class ItemGatherer {
   // The most bytes an item may have before it fails.
   uint16_t limit() const { return limit_; }
 
-  // Quoted items keep their bytes as they stand.
-  void quoted(TextVariable& slot) { room_.finish(slot, length_); }
+  // Quoted items keep their bytes as they stand: the length of the value.
+  uint16_t quoted() const { return length_; }
 
   // Plain items lose leading spaces and tabs and trailing spaces; when what
   // is left begins with a double quote, the value is what follows it up to
-  // the next one.
-  void plain(TextVariable& slot) {
+  // the next one. The value's bytes are moved to the room's start; its
+  // length is returned.
+  uint16_t plain() {
     uint8_t* const bytes = bytes_;
     uint16_t begin = 0;
     while (begin < length_ &&
@@ -192,7 +193,7 @@ class ItemGatherer {
     if (begin != 0) {
       for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
     }
-    room_.finish(slot, end - begin);
+    return end - begin;
   }
 
  private:
@@ -264,15 +265,17 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
 // end less trailing spaces. False, with nothing taken, for any other item,
 // and for one that is longer than an item may be or that the text space
 // cannot hold as it stands: read_one_item reads those and tells whether
-// they fail.
-bool read_common_item(InputFile& file, TextVariable& slot) {
+// they fail. The value's bytes are put in the text space's room, and their
+// count is returned, for the caller to finish the room into the slot.
+constexpr int16_t kNotCommon = -1;
+int16_t read_common_item(InputFile& file) {
   const uint8_t* const at = file.next;
   const uint8_t* const read_end = file.end;
   // One test for a first byte that is a space, a tab or a double quote, and
   // for the NUL after the bytes read (nothing read yet, or all taken). It
   // sends the few items that begin with another byte up to the double quote
   // (an empty line, say) to read_one_item too.
-  if (*at <= kQuote) return false;
+  if (*at <= kQuote) return kNotCommon;
   // Up to the first comma or control byte, letters and digits one test
   // each. Of those bytes only a comma, or a carriage return that is not the
   // last byte read, ends an item of this kind: at any other (NUL, Ctrl-Z, a
@@ -286,22 +289,21 @@ bool read_common_item(InputFile& file, TextVariable& slot) {
   }
   const uint8_t* next = end + 1;
   if (byte == kCarriageReturn) {
-    if (next == read_end) return false;
+    if (next == read_end) return kNotCommon;
     if (*next == kLineFeed) ++next;
   } else if (byte != kComma) {
-    return false;
+    return kNotCommon;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
   // An item inside the buffer can be too long only where the buffer is.
-  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
+  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return kNotCommon;
   const TextRoom room = TextRoom::find_for(count);
-  if (room.bytes() == nullptr) return false;
+  if (room.bytes() == nullptr) return kNotCommon;
   while (end != at && end[-1] == kSpace) --end;
   const uint16_t kept = static_cast<uint16_t>(end - at);
   __builtin_memcpy(room.bytes(), at, kept);
-  room.finish(slot, kept);
   file.next = next;
-  return true;
+  return kept;
 }
 
 // Passes over the items, not kept, that need no more than finding their
@@ -316,25 +318,26 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
 // Reads the next item into `slot`, or without a slot reads every item left,
 // none of them kept (each counted afresh). One loop for both, so that
 // read_one_item has one caller and is inlined there, and reading item after
-// item costs no call per item; read_item, its one caller, takes it in.
+// item costs no call per item; read_item, its one caller, takes it in. An
+// item read into a slot, of either kind, is finished at one place, so that
+// the finishing is taken in here too.
 void read_items(InputFile& file, TextVariable* slot) {
   const bool to_end = slot == nullptr;
-  if (!to_end && read_common_item(file, *slot)) return;
-  ItemGatherer item(!to_end);
-  for (;;) {
-    const bool quoted = read_one_item(file, item);
-    if (!to_end) {
-      if (quoted) {
-        item.quoted(*slot);
-      } else {
-        item.plain(*slot);
+  int16_t kept = to_end ? kNotCommon : read_common_item(file);
+  if (kept == kNotCommon) {
+    ItemGatherer item(!to_end);
+    for (;;) {
+      const bool quoted = read_one_item(file, item);
+      if (!to_end) {
+        kept = static_cast<int16_t>(quoted ? item.quoted() : item.plain());
+        break;
       }
-      return;
+      if (kPassPlainItems) pass_plain_items(file, item.limit());
+      if (peek_byte(file) < 0) return;
+      item.next_item();
     }
-    if (kPassPlainItems) pass_plain_items(file, item.limit());
-    if (peek_byte(file) < 0) return;
-    item.next_item();
   }
+  TextRoom::finish(*slot, static_cast<uint16_t>(kept));
 }
 
 void close_slot(InputFile& file, bool report_failure) {
