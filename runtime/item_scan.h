@@ -243,19 +243,22 @@ class PlainItemsScan {
   // Passes the windows from `window` on, up to `last`, that hold no byte
   // that stops the passing, and in which no item may be longer than the
   // limit. Returns the first window that is not passed, or `last`; the
-  // windows after the first one of a call have a byte before them.
-  const uint8_t* pass_windows_sse2(const uint8_t* window,
-                                   const uint8_t* const last) {
+  // windows after the first one of a call have a byte before them. `L` is
+  // the lane width's tests (Sse2, Avx2); taken whole into each caller, so
+  // that the AVX2 one compiles it for that processor.
+  template <typename L>
+  [[gnu::always_inline]] const uint8_t* pass_windows(
+      const uint8_t* window, const uint8_t* const last) {
     const uint8_t* pending = pending_;
     // How many windows before this one held ends, up to 2: after two the
     // next one most likely does too, and no quick test is made first.
     int ends_before = 0;
     for (; window != last; window += kWindow) {
-      if (ends_before < 2 && !Sse2::may_end_items(window)) {
+      if (ends_before < 2 && !L::may_end_items(window)) {
         ends_before = 0;
         continue;
       }
-      const Found found = Sse2::look_at(window);
+      const Found found = L::look_at(window);
       if (found.stops) break;
       if (!found.ends) {
         ends_before = 0;
@@ -269,28 +272,15 @@ class PlainItemsScan {
     return window;
   }
 
+  const uint8_t* pass_windows_sse2(const uint8_t* window,
+                                   const uint8_t* const last) {
+    return pass_windows<Sse2>(window, last);
+  }
+
   // The same, 32 bytes at a time.
   [[gnu::target("avx2")]] const uint8_t* pass_windows_avx2(
       const uint8_t* window, const uint8_t* const last) {
-    const uint8_t* pending = pending_;
-    int ends_before = 0;
-    for (; window != last; window += kWindow) {
-      if (ends_before < 2 && !Avx2::may_end_items(window)) {
-        ends_before = 0;
-        continue;
-      }
-      const Found found = Avx2::look_at(window);
-      if (found.stops) break;
-      if (!found.ends) {
-        ends_before = 0;
-        continue;
-      }
-      ends_before += ends_before < 2;
-      if (!first_end_fits(window, pending)) break;
-      pending = window;
-    }
-    pending_ = pending;
-    return window;
+    return pass_windows<Avx2>(window, last);
   }
 
   // Whether the item that ends first in the window surely fits the limit:
