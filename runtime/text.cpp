@@ -170,7 +170,8 @@ const uint8_t* TextRef::bytes() const {
 }
 
 uint16_t TextRef::length() const {
-  if (owner_ >= kPlainLiteral) return literal_ == nullptr ? 0 : length_;
+  // An empty variable reads as a literal of length 0.
+  if (owner_ >= kPlainLiteral) return length_;
   return space.owners[owner_].length;
 }
 
