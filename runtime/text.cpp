@@ -175,6 +175,14 @@ uint16_t TextRef::length() const {
   return space.owners[owner_].length;
 }
 
+TextRef::Span TextRef::span() const {
+  if (owner_ >= kPlainLiteral) {
+    return Span{reinterpret_cast<const uint8_t*>(literal_), length_};
+  }
+  const Descriptor& d = space.owners[owner_];
+  return Span{space.bytes + d.offset, d.length};
+}
+
 // ---- Temporary ----
 
 Temporary::~Temporary() {
