@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include <stddef.h>
+
 #include "platform/pc.h"
 #include "runtime/adapter_class.h"
 #include "runtime/display_tables.h"
@@ -21,8 +23,10 @@ struct ConsoleState {
   uint8_t rows;
   uint8_t window_top;
   uint8_t window_bottom;
-  uint8_t cursor_row;
+  // The logical cursor, from 1. The column lies first, so that the two read
+  // as one little-endian word are the BIOS's DX for the cursor plus 0101h.
   uint8_t cursor_column;  // columns + 1 while a wrap is pending
+  uint8_t cursor_row;
   uint8_t active_page;
   uint16_t page_offset;  // of the active page in display memory
   uint8_t mode;          // the text mode in use once the screen is prepared
@@ -112,8 +116,9 @@ void scroll_window() {
                 console.columns - 1, 1, kFillAttribute);
 }
 
-void prepare_screen() {
-  if (console.screen_used) return;
+// The first output to the screen: the mode reset and scroll left pending at
+// the start, and the palette.
+[[gnu::noinline]] void set_up_screen() {
   console.screen_used = true;
   if (console.mode_reset_pending) {
     const bool vga_class = console.adapter.adapter == Adapter::Vga ||
@@ -127,10 +132,22 @@ void prepare_screen() {
   load_palette();
 }
 
-// Puts the display's cursor at the logical cursor.
+// Taken into every output to the screen: only the first sets it up.
+[[gnu::always_inline]] inline void prepare_screen() {
+  if (!console.screen_used) set_up_screen();
+}
+
+static_assert(offsetof(ConsoleState, cursor_row) ==
+              offsetof(ConsoleState, cursor_column) + 1);
+
+// Puts the display's cursor at the logical cursor. The row and the column,
+// each less one, are taken at once, as the word of the two less 0101h.
 void place_display_cursor() {
-  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
-                          console.cursor_column - 1);
+  uint16_t place;
+  __builtin_memcpy(&place, &console.cursor_column, 2);
+  place = static_cast<uint16_t>(place - 0x0101);
+  pc::set_cursor_position(console.active_page, static_cast<uint8_t>(place >> 8),
+                          static_cast<uint8_t>(place));
 }
 
 // Puts the display's cursor at the logical cursor, hidden.
@@ -271,7 +288,8 @@ bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
 }
 
 void write_text(TextRef text) {
-  const uint16_t length = text.length();
+  const TextRef::Span span = text.span();
+  const uint16_t length = span.length;
   // An empty text writes nothing: no line end before it either, even when a
   // redirected output's column has passed the end of the line.
   if (length == 0) return;
@@ -282,7 +300,7 @@ void write_text(TextRef text) {
     write_char(0x0D);
   }
 
-  const uint8_t* bytes = text.bytes();
+  const uint8_t* bytes = span.bytes;
   const bool plain = text.known_plain() || !holds_control_byte(bytes, length);
   if (console.output_redirected) {
     // Bytes from 20h up leave the line as they are and move the column by

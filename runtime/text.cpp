@@ -170,8 +170,17 @@ const uint8_t* TextRef::bytes() const {
 }
 
 uint16_t TextRef::length() const {
-  if (owner_ >= kPlainLiteral) return literal_ == nullptr ? 0 : length_;
+  // An empty variable reads as a literal of length 0.
+  if (owner_ >= kPlainLiteral) return length_;
   return space.owners[owner_].length;
+}
+
+TextRef::Span TextRef::span() const {
+  if (owner_ >= kPlainLiteral) {
+    return Span{reinterpret_cast<const uint8_t*>(literal_), length_};
+  }
+  const Descriptor& d = space.owners[owner_];
+  return Span{space.bytes + d.offset, d.length};
 }
 
 // ---- Temporary ----

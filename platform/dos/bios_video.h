@@ -1,6 +1,10 @@
 // One call of the BIOS video service (INT 10h) with AX, BX, CX and DX.
 // Some BIOSes change BP, ES, SI or DI (function 1130h always changes ES and
 // BP), so every call keeps them.
+//
+// bios_video gives back the four registers as the BIOS left them;
+// bios_video_request, for a request that answers nothing, keeps every
+// register, so that its callers keep none of their own around it.
 #pragma once
 
 #include <stdint.h>
@@ -27,6 +31,18 @@ struct VideoRegisters {
       :
       : "si", "di", "memory", "cc");
   return r;
+}
+
+[[gnu::always_inline]] inline void bios_video_request(VideoRegisters r) {
+  asm volatile(
+      "pushw %%es\n\t"
+      "pushal\n\t"
+      "int $0x10\n\t"
+      "popal\n\t"
+      "popw %%es"
+      :
+      : "a"(r.ax), "b"(r.bx), "c"(r.cx), "d"(r.dx)
+      : "memory", "cc");
 }
 
 inline uint8_t low(uint16_t word) { return static_cast<uint8_t>(word); }

@@ -8,40 +8,27 @@
 namespace {
 
 constinit pc::DisplayLayout layout{};
+// Where the BIOS keeps the cursor of the layout's page.
+constinit uint16_t cursor_word_at = dos::kCursorWords;
 
 constexpr uint16_t kCgaStatusPort = 0x3DA;
 
-}  // namespace
-
-namespace pc {
-
-void set_display_layout(const DisplayLayout& new_layout) {
-  layout = new_layout;
-}
-
-// One loop with ES at display memory, a character loaded and a cell stored
-// each round. On a CGA each store waits, without snow, for the start of a
-// horizontal retrace (status bit 0 going from clear to set) with interrupts
-// off from the test to the store; once vertical retrace (bit 3) is seen,
-// the rest of the run is stored without waiting.
-void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
-                 uint16_t count, uint8_t attribute) {
-  uint16_t offset = static_cast<uint16_t>(layout.page_offset +
-                                          (row * layout.columns + column) * 2);
-  uint16_t left = count;
+// On a CGA each store waits, without snow, for the start of a horizontal
+// retrace (status bit 0 going from clear to set) with interrupts off from
+// the test to the store; once vertical retrace (bit 3) is seen, the rest of
+// the run is stored without waiting. Apart from the common case, so that
+// that one needs none of these registers.
+[[gnu::noinline]] void store_between_retraces(uint16_t offset,
+                                              const uint8_t* chars,
+                                              uint16_t count,
+                                              uint8_t attribute) {
   uint16_t cell = static_cast<uint16_t>(attribute << 8);
-  // BL: whether to wait for retrace; BH holds the character while AL reads
-  // the port.
-  uint16_t wait = layout.wait_for_retrace ? 1 : 0;
   asm volatile(
       "pushw %%es\n\t"
-      "movw %w[segment], %%es\n\t"
-      "jcxz 9f\n\t"
-      "testb %%bl, %%bl\n\t"
-      "jz 4f\n"
+      "movw %[segment], %%es\n"
       "1:\n\t"
       "lodsb\n\t"
-      "movb %%al, %%bh\n\t"
+      "movb %%al, %%bl\n\t"
       "cli\n"
       "2:\n\t"
       "inb %%dx, %%al\n\t"
@@ -55,30 +42,71 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
       "jnz 3f\n\t"
       "testb $1, %%al\n\t"
       "jz 5b\n\t"
-      "movb %%bh, %%al\n\t"
+      "movb %%bl, %%al\n\t"
       "stosw\n\t"
       "sti\n\t"
       "loop 1b\n\t"
       "jmp 9f\n"
       "3:\n\t"  // vertical retrace: the rest without waiting
-      "movb %%bh, %%al\n\t"
+      "movb %%bl, %%al\n\t"
       "stosw\n\t"
       "sti\n\t"
-      "loop 4f\n\t"
-      "jmp 9f\n"
-      "4:\n\t"
+      "jmp 7f\n"
+      "6:\n\t"
       "lodsb\n\t"
-      "stosw\n\t"
-      "loop 4b\n"
+      "stosw\n"
+      "7:\n\t"
+      "loop 6b\n"
       "9:\n\t"
       "popw %%es"
-      : "+S"(chars), "+D"(offset), "+c"(left), "+a"(cell), "+b"(wait)
-      : [segment] "r"(layout.segment), "d"(kCgaStatusPort)
-      : "memory", "cc");
-  dos::far_write_word(
-      dos::kBiosDataSegment,
-      static_cast<uint16_t>(dos::kCursorWords + 2 * layout.page),
-      static_cast<uint16_t>(row << 8 | (column + count)));
+      : "+S"(chars), "+D"(offset), "+c"(count), "+a"(cell)
+      : [segment] "m"(layout.segment), "d"(kCgaStatusPort)
+      : "bx", "memory", "cc");
+}
+
+}  // namespace
+
+namespace pc {
+
+void set_display_layout(const DisplayLayout& new_layout) {
+  layout = new_layout;
+  cursor_word_at =
+      static_cast<uint16_t>(dos::kCursorWords + 2 * new_layout.page);
+}
+
+// One loop with ES at display memory, a character loaded and a cell stored
+// each round, two cells a round but for an odd one first.
+void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
+                 uint16_t count, uint8_t attribute) {
+  uint16_t offset = static_cast<uint16_t>(layout.page_offset +
+                                          (row * layout.columns + column) * 2);
+  const uint16_t cursor_word =
+      static_cast<uint16_t>(row << 8 | (column + count));
+  if (layout.wait_for_retrace) {
+    store_between_retraces(offset, chars, count, attribute);
+  } else if (count != 0) {
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %[segment], %%es\n\t"
+        "shrw $1, %%cx\n\t"
+        "jnc 1f\n\t"
+        "lodsb\n\t"
+        "stosw\n\t"
+        "jcxz 2f\n"
+        "1:\n\t"
+        "lodsb\n\t"
+        "stosw\n\t"
+        "lodsb\n\t"
+        "stosw\n\t"
+        "loop 1b\n"
+        "2:\n\t"
+        "popw %%es"
+        : "+S"(chars), "+D"(offset), "+c"(count)
+        : "a"(static_cast<uint16_t>(attribute << 8)), [segment] "m"(
+                                                          layout.segment)
+        : "memory", "cc");
+  }
+  dos::far_write_word(dos::kBiosDataSegment, cursor_word_at, cursor_word);
 }
 
 }  // namespace pc

@@ -7,15 +7,23 @@
 
 namespace dos {
 
+// The byte or word at `offset` of our own segment, named as a memory operand
+// so that the compiler gives a constant offset as a plain address; the
+// access then goes through ES instead of DS.
+template <typename T>
+inline const volatile T& at_offset(uint16_t offset) {
+  return *reinterpret_cast<const volatile T*>(static_cast<uintptr_t>(offset));
+}
+
 inline uint8_t far_read_byte(uint16_t segment, uint16_t offset) {
   uint8_t value;
   asm volatile(
       "pushw %%es\n\t"
       "movw %w1, %%es\n\t"
-      "movb %%es:(%%bx), %0\n\t"
+      "movb %%es:%2, %0\n\t"
       "popw %%es"
       : "=q"(value)
-      : "r"(segment), "b"(offset)
+      : "r"(segment), "m"(at_offset<uint8_t>(offset))
       : "memory");
   return value;
 }
@@ -25,10 +33,10 @@ inline uint16_t far_read_word(uint16_t segment, uint16_t offset) {
   asm volatile(
       "pushw %%es\n\t"
       "movw %w1, %%es\n\t"
-      "movw %%es:(%%bx), %0\n\t"
+      "movw %%es:%2, %0\n\t"
       "popw %%es"
       : "=r"(value)
-      : "r"(segment), "b"(offset)
+      : "r"(segment), "m"(at_offset<uint16_t>(offset))
       : "memory");
   return value;
 }
@@ -37,10 +45,10 @@ inline void far_write_word(uint16_t segment, uint16_t offset, uint16_t value) {
   asm volatile(
       "pushw %%es\n\t"
       "movw %w0, %%es\n\t"
-      "movw %w2, %%es:(%%bx)\n\t"
+      "movw %w1, %%es:%2\n\t"
       "popw %%es"
       :
-      : "r"(segment), "b"(offset), "r"(value)
+      : "r"(segment), "r"(value), "m"(at_offset<uint16_t>(offset))
       : "memory");
 }
 

@@ -9,6 +9,7 @@
 namespace pc {
 
 using dos::bios_video;
+using dos::bios_video_request;
 using dos::high;
 using dos::low;
 using dos::word;
@@ -31,7 +32,7 @@ Cursor cursor(uint8_t page) {
 }
 
 void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
-  bios_video({0x0200, word(page, 0), 0, word(row, column)});
+  bios_video_request({0x0200, word(page, 0), 0, word(row, column)});
 }
 
 // Some 386 BIOSes hang unless AL holds the current video mode (the byte at
@@ -39,24 +40,26 @@ void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
 void set_cursor_shape(uint16_t shape) {
   const uint8_t mode =
       dos::far_read_byte(dos::kBiosDataSegment, dos::kVideoModeByte);
-  bios_video({word(0x01, mode), 0, shape, 0});
+  bios_video_request({word(0x01, mode), 0, shape, 0});
 }
 
 void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                uint8_t lines, uint8_t attribute) {
-  bios_video({word(0x06, lines), word(attribute, 0), word(top, left),
-              word(bottom, right)});
+  bios_video_request({word(0x06, lines), word(attribute, 0), word(top, left),
+                      word(bottom, right)});
 }
 
-void select_400_scan_lines() { bios_video({0x1202, 0x0030, 0, 0}); }
+void select_400_scan_lines() { bios_video_request({0x1202, 0x0030, 0, 0}); }
 
-void set_video_mode(uint8_t mode) { bios_video({word(0x00, mode), 0, 0, 0}); }
+void set_video_mode(uint8_t mode) {
+  bios_video_request({word(0x00, mode), 0, 0, 0});
+}
 
 void set_palette(const uint8_t registers_and_border[17]) {
   // ES:DX names the 17 bytes; ES is our segment during the call.
-  bios_video({0x1002, 0, 0,
-              static_cast<uint16_t>(
-                  reinterpret_cast<uintptr_t>(registers_and_border))});
+  bios_video_request({0x1002, 0, 0,
+                      static_cast<uint16_t>(
+                          reinterpret_cast<uintptr_t>(registers_and_border))});
 }
 
 }  // namespace pc
