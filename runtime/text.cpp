@@ -163,16 +163,19 @@ void copy_bytes(uint8_t* to, const uint8_t* from, uint16_t count) {
 TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {}
 TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
 
-const uint8_t* TextRef::bytes() const {
+[[gnu::always_inline]] inline const uint8_t* TextRef::bytes_inline() const {
   if (owner_ >= kPlainLiteral)
     return reinterpret_cast<const uint8_t*>(literal_);
   return space.bytes + space.owners[owner_].offset;
 }
 
-uint16_t TextRef::length() const {
+[[gnu::always_inline]] inline uint16_t TextRef::length_inline() const {
   if (owner_ >= kPlainLiteral) return literal_ == nullptr ? 0 : length_;
   return space.owners[owner_].length;
 }
+
+const uint8_t* TextRef::bytes() const { return bytes_inline(); }
+uint16_t TextRef::length() const { return length_inline(); }
 
 // ---- Temporary ----
 
@@ -253,10 +256,8 @@ uint16_t TextVariable::length() const {
 
 namespace {
 
-// Whether the first `length` bytes of `a` and `b` are the same.
-bool same_start(TextRef a, TextRef b, uint16_t length) {
-  const uint8_t* x = a.bytes();
-  const uint8_t* y = b.bytes();
+// Whether the first `length` bytes at `x` and `y` are the same.
+bool same_start(const uint8_t* x, const uint8_t* y, uint16_t length) {
   for (uint16_t i = 0; i < length; ++i) {
     if (x[i] != y[i]) return false;
   }
@@ -264,24 +265,25 @@ bool same_start(TextRef a, TextRef b, uint16_t length) {
 }
 
 // The length of left(source, count), raising for a negative count.
-uint16_t left_length(TextRef source, int16_t count) {
+uint16_t left_length(uint16_t source_length, int16_t count) {
   if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
-  return static_cast<uint16_t>(count) < source.length()
+  return static_cast<uint16_t>(count) < source_length
              ? static_cast<uint16_t>(count)
-             : source.length();
+             : source_length;
 }
 
 }  // namespace
 
 bool equal(TextRef a, TextRef b) {
-  const uint16_t length = a.length();
-  return length == b.length() && same_start(a, b, length);
+  const uint16_t length = a.length_inline();
+  return length == b.length_inline() &&
+         same_start(a.bytes_inline(), b.bytes_inline(), length);
 }
 
 [[gnu::noinline]] Temporary left(const TextVariable& text, int16_t count) {
   const ServiceCall call{__builtin_return_address(0)};
   const TextRef source(text);
-  const uint16_t length = left_length(source, count);
+  const uint16_t length = left_length(source.length(), count);
   Temporary result = Temporary::make(length);
   if (length > 0) copy_bytes(result.bytes(), source.bytes(), length);
   return result;
@@ -291,8 +293,9 @@ bool equal(TextRef a, TextRef b) {
                                   TextRef other) {
   const ServiceCall call{__builtin_return_address(0)};
   const TextRef source(text);
-  const uint16_t length = left_length(source, count);
-  return length == other.length() && same_start(source, other, length);
+  const uint16_t length = left_length(source.length_inline(), count);
+  return length == other.length_inline() &&
+         same_start(source.bytes_inline(), other.bytes_inline(), length);
 }
 
 // ---- TextRoom ----

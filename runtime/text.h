@@ -63,6 +63,14 @@ class TextRef {
   bool known_plain() const { return owner_ == kPlainLiteral; }
 
  private:
+  friend bool equal(TextRef a, TextRef b);
+  friend bool left_equal(const TextVariable& text, int16_t count,
+                         TextRef other);
+  // bytes() and length() taken into the comparisons, which run on every
+  // path of the program.
+  const uint8_t* bytes_inline() const;
+  uint16_t length_inline() const;
+
   static constexpr uint8_t kNoOwner = 0xFF;  // a literal
   static constexpr uint8_t kPlainLiteral = 0xFE;
   static constexpr bool holds_control_byte(const char* text, size_t length) {
