@@ -105,23 +105,36 @@ void release_block(Descriptor& d) {
   d.length = 0;
 }
 
+// Raises "Out of string space" unless a block of `length` bytes (1 or
+// more) can go at the top, compacting the space when that is needed.
+void make_room_for(uint16_t length) {
+  if (length > kMaxTextLength) raise_run_time_error(error::kOutOfStringSpace);
+  make_room(static_cast<uint16_t>(kHeaderSize + length));
+}
+
+// Puts `owner`'s new block of `length` bytes at the top, where the room was
+// made; the owner's previous block, if any, is released already.
+void place_block(uint8_t owner, uint16_t length) {
+  const uint16_t top = space.top;
+  write_word(top, owner);
+  write_word(top + 2, length);
+  Descriptor& d = space.owners[owner];
+  d.offset = top + kHeaderSize;
+  d.length = length;
+  space.top = top + kHeaderSize + length;
+}
+
 // Gives `owner` a new block of `length` bytes at the top, releasing its old
 // one only afterwards (the old text may be the source of the new one). The
 // empty text needs no block, so it never asks for room.
 void allocate(uint8_t owner, uint16_t length) {
-  if (length > kMaxTextLength) raise_run_time_error(error::kOutOfStringSpace);
   if (length == 0) {
     release_block(space.owners[owner]);
     return;
   }
-  make_room(static_cast<uint16_t>(kHeaderSize + length));
+  make_room_for(length);
   release_block(space.owners[owner]);
-  Descriptor& d = space.owners[owner];
-  write_word(space.top, owner);
-  write_word(space.top + 2, length);
-  d.offset = space.top + kHeaderSize;
-  d.length = length;
-  space.top = d.offset + length;
+  place_block(owner, length);
 }
 
 uint8_t new_temporary_owner() {
@@ -187,7 +200,9 @@ Temporary Temporary::make(uint16_t length) {
   if (length == 0) return Temporary();
   const uint8_t owner = new_temporary_owner();
   Temporary result(owner);
-  allocate(owner, length);
+  // A temporary's owner has no block when it is handed out.
+  make_room_for(length);
+  place_block(owner, length);
   return result;
 }
 
@@ -211,9 +226,10 @@ uint8_t Temporary::take() {
   const ServiceCall call{__builtin_return_address(0)};
   if (owner_ == kNone) {
     if (temporary.length() == 0) return *this;
-    owner_ = new_variable_owner();
+    owner_ = new_variable_owner();  // which has no block yet
+  } else {
+    release_block(space.owners[owner_]);
   }
-  release_block(space.owners[owner_]);
   if (temporary.owner_ == Temporary::kEmpty) return *this;
   // Take the temporary's block over: the descriptor moves, the bytes stay.
   const uint8_t from = temporary.take();
