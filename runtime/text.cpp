@@ -251,8 +251,8 @@ uint8_t Temporary::take() {
   }
   allocate(owner_, literal.length);
   if (literal.length > 0) {
-    copy_bytes(space.bytes + space.owners[owner_].offset,
-               reinterpret_cast<const uint8_t*>(literal.chars), literal.length);
+    __builtin_memcpy(space.bytes + space.owners[owner_].offset, literal.chars,
+                     literal.length);
   }
   return *this;
 }
