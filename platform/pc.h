@@ -115,7 +115,7 @@ struct [[nodiscard]] DosStatus {
   bool critical = false;  // the call was abandoned after a critical error
   CriticalError critical_error{};
 
-  bool ok() const { return error == 0 && !critical; }
+  [[gnu::always_inline]] bool ok() const { return error == 0 && !critical; }
 };
 
 // ---------------------------------------------------------------------------
