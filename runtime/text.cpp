@@ -192,9 +192,7 @@ uint16_t TextRef::length() const { return length_inline(); }
 
 // ---- Temporary ----
 
-Temporary::~Temporary() {
-  if (owner_ != kEmpty) free_owner(owner_);
-}
+void Temporary::release() { free_owner(owner_); }
 
 Temporary Temporary::make(uint16_t length) {
   if (length == 0) return Temporary();

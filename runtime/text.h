@@ -94,7 +94,11 @@ class [[nodiscard]] Temporary {
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   Temporary& operator=(Temporary&&) = delete;
-  ~Temporary();
+  // Most temporaries are taken over before they go, so whether one is
+  // left to release is told where it goes, without a call.
+  [[gnu::always_inline]] ~Temporary() {
+    if (owner_ != kEmpty) release();
+  }
 
   // Makes a new temporary of `length` bytes, their content unset. Raises
   // "String formula too complex" for the 21st temporary and "Out of string
@@ -112,6 +116,7 @@ class [[nodiscard]] Temporary {
   static constexpr uint8_t kEmpty = 0xFF;
   explicit Temporary(uint8_t owner) : owner_(owner) {}
   uint8_t take();
+  void release();
 
   uint8_t owner_ = kEmpty;
 };
