@@ -137,15 +137,19 @@ void allocate(uint8_t owner, uint16_t length) {
   place_block(owner, length);
 }
 
+// The lowest owner not in use, found in the marks at once: no mark from
+// kMaxTemporaries up is ever set, so one is always found, and it is
+// kMaxTemporaries for the 21st temporary.
 uint8_t new_temporary_owner() {
-  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    if ((space.temporaries_in_use & temporary_mark(owner)) == 0) {
-      space.temporaries_in_use |= temporary_mark(owner);
-      space.owners[owner] = Descriptor{0, 0};
-      return owner;
-    }
+  static_assert(kMaxTemporaries < 32);
+  const uint8_t owner =
+      static_cast<uint8_t>(__builtin_ctz(~space.temporaries_in_use));
+  if (owner == kMaxTemporaries) {
+    raise_run_time_error(error::kStringFormulaTooComplex);
   }
-  raise_run_time_error(error::kStringFormulaTooComplex);
+  space.temporaries_in_use |= temporary_mark(owner);
+  space.owners[owner] = Descriptor{0, 0};
+  return owner;
 }
 
 // The next owner for a variable. Taken into TextRoom::finish, which every
