@@ -115,7 +115,7 @@ struct [[nodiscard]] DosStatus {
   bool critical = false;  // the call was abandoned after a critical error
   CriticalError critical_error{};
 
-  bool ok() const { return error == 0 && !critical; }
+  [[gnu::always_inline]] bool ok() const { return error == 0 && !critical; }
 };
 
 // ---------------------------------------------------------------------------
@@ -140,10 +140,11 @@ void set_break_checking(bool on);
 
 // INT 21h 35h and 25h on vector 24h. `install` records the previous handler
 // and installs the port's own, which records a CriticalError and abandons the
-// DOS call (leaving DOS usable). `restore` puts the recorded handler back.
-// Optional: a port whose calls report their critical errors as data without
-// a handler does nothing here.
-void install_critical_error_handler();
+// DOS call (leaving DOS usable); what it may answer DOS depends on
+// `version`, the DOS version the run recorded. `restore` puts the recorded
+// handler back. Optional: a port whose calls report their critical errors
+// as data without a handler does nothing here.
+void install_critical_error_handler(DosVersion version);
 void restore_critical_error_handler();
 
 // INT 21h 4Ch with `code` as the return code. Every run ends here, through

@@ -11,12 +11,13 @@ struct CombinationCode {
 };
 
 // Display combination codes that settle the answer on their own. Other
-// codes (01h MDA, 04h/05h EGA) go on to the older questions.
+// codes (01h MDA, 04h/05h EGA) go on to the older questions. The VGA with a
+// colour display, the one met most often, is looked for first.
 constexpr CombinationCode kCombinationCodes[] = {
+    {0x08, {Adapter::Vga, false}},         // VGA, colour display
     {0x02, {Adapter::Cga, true}},          // CGA
     {0x06, {Adapter::Cga, true}},          // PGA, in its CGA emulation
     {0x07, {Adapter::Vga, false, true}},   // VGA, monochrome display
-    {0x08, {Adapter::Vga, false}},         // VGA, colour display
     {0x0A, {Adapter::Mcga, true}},         // MCGA, digital (CGA-class) display
     {0x0B, {Adapter::Mcga, false, true}},  // MCGA, monochrome display
     {0x0C, {Adapter::Mcga, false}},        // MCGA, analogue colour display

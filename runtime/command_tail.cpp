@@ -30,10 +30,12 @@ void normalise_tail() {
   uint8_t at = 0;
   while (at < kTailAreaSize && pc::command_tail_byte(at) == ' ') ++at;
   uint8_t length = 0;
-  while (at < kTailAreaSize && length < kTailAreaSize - 1) {
+  while (at < kTailAreaSize) {
     const uint8_t byte = pc::command_tail_byte(at++);
-    if (ends_tail(byte)) break;
-    tail.bytes[length++] = upper_case(byte);
+    // A byte above the carriage return ends nothing: one test for most.
+    if (byte <= 0x0D && ends_tail(byte)) break;
+    tail.bytes[length] = upper_case(byte);
+    if (++length == kTailAreaSize - 1) break;
   }
   tail.length = length;
   tail.made = true;

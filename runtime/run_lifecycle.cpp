@@ -42,7 +42,7 @@ void start_run() {
   if (below_dos_2_10(run.dos_version)) {
     raise_run_time_error(error::kRequiresDos210);
   }
-  pc::install_critical_error_handler();
+  pc::install_critical_error_handler(run.dos_version);
   console_setup();
   keyboard_setup();
   run.break_checking_was_on = pc::break_checking();

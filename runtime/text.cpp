@@ -105,34 +105,51 @@ void release_block(Descriptor& d) {
   d.length = 0;
 }
 
+// Raises "Out of string space" unless a block of `length` bytes (1 or
+// more) can go at the top, compacting the space when that is needed.
+void make_room_for(uint16_t length) {
+  if (length > kMaxTextLength) raise_run_time_error(error::kOutOfStringSpace);
+  make_room(static_cast<uint16_t>(kHeaderSize + length));
+}
+
+// Puts `owner`'s new block of `length` bytes at the top, where the room was
+// made; the owner's previous block, if any, is released already.
+void place_block(uint8_t owner, uint16_t length) {
+  const uint16_t top = space.top;
+  write_word(top, owner);
+  write_word(top + 2, length);
+  Descriptor& d = space.owners[owner];
+  d.offset = top + kHeaderSize;
+  d.length = length;
+  space.top = top + kHeaderSize + length;
+}
+
 // Gives `owner` a new block of `length` bytes at the top, releasing its old
 // one only afterwards (the old text may be the source of the new one). The
 // empty text needs no block, so it never asks for room.
 void allocate(uint8_t owner, uint16_t length) {
-  if (length > kMaxTextLength) raise_run_time_error(error::kOutOfStringSpace);
   if (length == 0) {
     release_block(space.owners[owner]);
     return;
   }
-  make_room(static_cast<uint16_t>(kHeaderSize + length));
+  make_room_for(length);
   release_block(space.owners[owner]);
-  Descriptor& d = space.owners[owner];
-  write_word(space.top, owner);
-  write_word(space.top + 2, length);
-  d.offset = space.top + kHeaderSize;
-  d.length = length;
-  space.top = d.offset + length;
+  place_block(owner, length);
 }
 
+// The lowest owner not in use, found in the marks at once: no mark from
+// kMaxTemporaries up is ever set, so one is always found, and it is
+// kMaxTemporaries for the 21st temporary.
 uint8_t new_temporary_owner() {
-  for (uint8_t owner = 0; owner < kMaxTemporaries; ++owner) {
-    if ((space.temporaries_in_use & temporary_mark(owner)) == 0) {
-      space.temporaries_in_use |= temporary_mark(owner);
-      space.owners[owner] = Descriptor{0, 0};
-      return owner;
-    }
+  static_assert(kMaxTemporaries < 32);
+  const uint8_t owner =
+      static_cast<uint8_t>(__builtin_ctz(~space.temporaries_in_use));
+  if (owner == kMaxTemporaries) {
+    raise_run_time_error(error::kStringFormulaTooComplex);
   }
-  raise_run_time_error(error::kStringFormulaTooComplex);
+  space.temporaries_in_use |= temporary_mark(owner);
+  space.owners[owner] = Descriptor{0, 0};
+  return owner;
 }
 
 // The next owner for a variable. Taken into TextRoom::finish, which every
@@ -163,37 +180,36 @@ void copy_bytes(uint8_t* to, const uint8_t* from, uint16_t count) {
 TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {}
 TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
 
-const uint8_t* TextRef::bytes() const {
+[[gnu::always_inline]] inline const uint8_t* TextRef::bytes_inline() const {
   if (owner_ >= kPlainLiteral)
     return reinterpret_cast<const uint8_t*>(literal_);
   return space.bytes + space.owners[owner_].offset;
 }
 
-uint16_t TextRef::length() const {
+[[gnu::always_inline]] inline uint16_t TextRef::length_inline() const {
   // An empty variable reads as a literal of length 0.
   if (owner_ >= kPlainLiteral) return length_;
   return space.owners[owner_].length;
 }
 
+const uint8_t* TextRef::bytes() const { return bytes_inline(); }
+uint16_t TextRef::length() const { return length_inline(); }
+
 TextRef::Span TextRef::span() const {
-  if (owner_ >= kPlainLiteral) {
-    return Span{reinterpret_cast<const uint8_t*>(literal_), length_};
-  }
-  const Descriptor& d = space.owners[owner_];
-  return Span{space.bytes + d.offset, d.length};
+  return Span{bytes_inline(), length_inline()};
 }
 
 // ---- Temporary ----
 
-Temporary::~Temporary() {
-  if (owner_ != kEmpty) free_owner(owner_);
-}
+void Temporary::release() { free_owner(owner_); }
 
 Temporary Temporary::make(uint16_t length) {
   if (length == 0) return Temporary();
   const uint8_t owner = new_temporary_owner();
   Temporary result(owner);
-  allocate(owner, length);
+  // A temporary's owner has no block when it is handed out.
+  make_room_for(length);
+  place_block(owner, length);
   return result;
 }
 
@@ -217,9 +233,10 @@ uint8_t Temporary::take() {
   const ServiceCall call{__builtin_return_address(0)};
   if (owner_ == kNone) {
     if (temporary.length() == 0) return *this;
-    owner_ = new_variable_owner();
+    owner_ = new_variable_owner();  // which has no block yet
+  } else {
+    release_block(space.owners[owner_]);
   }
-  release_block(space.owners[owner_]);
   if (temporary.owner_ == Temporary::kEmpty) return *this;
   // Take the temporary's block over: the descriptor moves, the bytes stay.
   const uint8_t from = temporary.take();
@@ -241,8 +258,8 @@ uint8_t Temporary::take() {
   }
   allocate(owner_, literal.length);
   if (literal.length > 0) {
-    copy_bytes(space.bytes + space.owners[owner_].offset,
-               reinterpret_cast<const uint8_t*>(literal.chars), literal.length);
+    __builtin_memcpy(space.bytes + space.owners[owner_].offset, literal.chars,
+                     literal.length);
   }
   return *this;
 }
@@ -262,10 +279,8 @@ uint16_t TextVariable::length() const {
 
 namespace {
 
-// Whether the first `length` bytes of `a` and `b` are the same.
-bool same_start(TextRef a, TextRef b, uint16_t length) {
-  const uint8_t* x = a.bytes();
-  const uint8_t* y = b.bytes();
+// Whether the first `length` bytes at `x` and `y` are the same.
+bool same_start(const uint8_t* x, const uint8_t* y, uint16_t length) {
   for (uint16_t i = 0; i < length; ++i) {
     if (x[i] != y[i]) return false;
   }
@@ -273,24 +288,25 @@ bool same_start(TextRef a, TextRef b, uint16_t length) {
 }
 
 // The length of left(source, count), raising for a negative count.
-uint16_t left_length(TextRef source, int16_t count) {
+uint16_t left_length(uint16_t source_length, int16_t count) {
   if (count < 0) raise_run_time_error(error::kIllegalFunctionCall);
-  return static_cast<uint16_t>(count) < source.length()
+  return static_cast<uint16_t>(count) < source_length
              ? static_cast<uint16_t>(count)
-             : source.length();
+             : source_length;
 }
 
 }  // namespace
 
 bool equal(TextRef a, TextRef b) {
-  const uint16_t length = a.length();
-  return length == b.length() && same_start(a, b, length);
+  const uint16_t length = a.length_inline();
+  return length == b.length_inline() &&
+         same_start(a.bytes_inline(), b.bytes_inline(), length);
 }
 
 [[gnu::noinline]] Temporary left(const TextVariable& text, int16_t count) {
   const ServiceCall call{__builtin_return_address(0)};
   const TextRef source(text);
-  const uint16_t length = left_length(source, count);
+  const uint16_t length = left_length(source.length(), count);
   Temporary result = Temporary::make(length);
   if (length > 0) copy_bytes(result.bytes(), source.bytes(), length);
   return result;
@@ -300,8 +316,9 @@ bool equal(TextRef a, TextRef b) {
                                   TextRef other) {
   const ServiceCall call{__builtin_return_address(0)};
   const TextRef source(text);
-  const uint16_t length = left_length(source, count);
-  return length == other.length() && same_start(source, other, length);
+  const uint16_t length = left_length(source.length_inline(), count);
+  return length == other.length_inline() &&
+         same_start(source.bytes_inline(), other.bytes_inline(), length);
 }
 
 // ---- TextRoom ----

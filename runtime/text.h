@@ -69,6 +69,14 @@ class TextRef {
   bool known_plain() const { return owner_ == kPlainLiteral; }
 
  private:
+  friend bool equal(TextRef a, TextRef b);
+  friend bool left_equal(const TextVariable& text, int16_t count,
+                         TextRef other);
+  // bytes() and length() taken into the comparisons, which run on every
+  // path of the program.
+  const uint8_t* bytes_inline() const;
+  uint16_t length_inline() const;
+
   static constexpr uint8_t kNoOwner = 0xFF;  // a literal
   static constexpr uint8_t kPlainLiteral = 0xFE;
   static constexpr bool holds_control_byte(const char* text, size_t length) {
@@ -92,7 +100,11 @@ class [[nodiscard]] Temporary {
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   Temporary& operator=(Temporary&&) = delete;
-  ~Temporary();
+  // Most temporaries are taken over before they go, so whether one is
+  // left to release is told where it goes, without a call.
+  [[gnu::always_inline]] ~Temporary() {
+    if (owner_ != kEmpty) release();
+  }
 
   // Makes a new temporary of `length` bytes, their content unset. Raises
   // "String formula too complex" for the 21st temporary and "Out of string
@@ -110,6 +122,7 @@ class [[nodiscard]] Temporary {
   static constexpr uint8_t kEmpty = 0xFF;
   explicit Temporary(uint8_t owner) : owner_(owner) {}
   uint8_t take();
+  void release();
 
   uint8_t owner_ = kEmpty;
 };

@@ -32,8 +32,7 @@ void set_vector_24h(FarPointer handler) {
 
 namespace pc {
 
-void install_critical_error_handler() {
-  const DosVersion version = dos_version();
+void install_critical_error_handler(DosVersion version) {
   critical_has_extended = version.major >= 3;
   critical_may_fail =
       version.major > 3 || (version.major == 3 && version.minor >= 10);

@@ -17,14 +17,15 @@ struct JobFileTable {
   uint8_t entries[kJobFileTableSize];
 };
 
-// One string move: DS and ES both address the program's segment, whose
-// start is the prefix.
+// One string move of double words: DS and ES both address the program's
+// segment, whose start is the prefix.
 JobFileTable job_file_table() {
+  static_assert(kJobFileTableSize % 4 == 0);
   JobFileTable table;
   const volatile uint8_t* from = program_segment_prefix + kJobFileTableOffset;
   uint8_t* to = table.entries;
-  uint16_t count = kJobFileTableSize;
-  asm volatile("rep movsb" : "+S"(from), "+D"(to), "+c"(count) : : "memory");
+  uint16_t count = kJobFileTableSize / 4;
+  asm volatile("rep movsl" : "+S"(from), "+D"(to), "+c"(count) : : "memory");
   return table;
 }
 

@@ -62,7 +62,7 @@ void set_break_checking(bool on) { posix_port::break_checking_on = on; }
 
 // Critical errors come back from the file calls as data; there is no
 // handler to install.
-void install_critical_error_handler() {}
+void install_critical_error_handler(DosVersion) {}
 void restore_critical_error_handler() {}
 
 void terminate(uint8_t code) { posix_port::restore_terminal_and_exit(code); }

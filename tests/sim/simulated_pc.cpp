@@ -283,7 +283,7 @@ void set_break_checking(bool on) {
   current_run().result.events.push_back(on ? "break on" : "break off");
 }
 
-void install_critical_error_handler() {
+void install_critical_error_handler(DosVersion) {
   current_run().result.critical_handler_installed = true;
   current_run().result.critical_handler_ever_installed = true;
   current_run().result.events.push_back("install handler");

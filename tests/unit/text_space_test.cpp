@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,37 @@ TEST(TextSpaceTemporaries, ReleasedAndTakenOverTemporariesFreeTheirPlace) {
   });
   EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
   EXPECT_EQ(kept, "U");
+}
+
+// Temporaries released out of the order they were made leave gaps among
+// the live ones; each one made afterwards takes a free place and none that
+// is still held, so every held text keeps its own bytes.
+TEST(TextSpaceTemporaries, NewTemporariesTakeOnlyFreePlaces) {
+  std::vector<std::string> read;
+  int live = -1;
+  const sim::Result r = run_services(redirected_machine(), [&] {
+    std::optional<Temporary> held[8];
+    for (int i = 0; i < 6; ++i) {
+      held[i].emplace(temporary_of(pattern(3 + i, static_cast<char>('A' + i))));
+    }
+    held[1].reset();
+    held[4].reset();
+    held[1].emplace(temporary_of(pattern(9, 'a')));
+    held[4].emplace(temporary_of(pattern(10, 'b')));
+    held[6].emplace(temporary_of(pattern(11, 'c')));
+    held[7].emplace(temporary_of(pattern(12, 'd')));
+    live = runtime::live_temporaries();
+    for (const std::optional<Temporary>& text : held) {
+      read.push_back(text_of(*text));
+    }
+  });
+  EXPECT_TRUE(ended_cleanly(r)) << r.stdout_bytes;
+  EXPECT_EQ(live, 8);
+  const std::string expected_texts[8] = {
+      pattern(3, 'A'),  pattern(9, 'a'), pattern(5, 'C'),  pattern(6, 'D'),
+      pattern(10, 'b'), pattern(8, 'F'), pattern(11, 'c'), pattern(12, 'd')};
+  ASSERT_EQ(read.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(read[i], expected_texts[i]) << i;
 }
 
 TEST(TextSpaceTemporaries, EmptyResultsMakeNoTemporary) {
