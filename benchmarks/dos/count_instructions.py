@@ -13,7 +13,8 @@ Usage (with Debian's python3, which sees python3-unicorn):
 Without files it takes build/dos/MOLTVANE.COM and its MOLTVANE.elf (the
 symbols). --calls lists the DOS and BIOS calls with the instruction count at
 each, which marks the steps of the run; --from and --to count by function
-only the instructions between two such counts."""
+only the instructions between two such counts; --trace lists those
+instructions one a line instead, each disassembled (objdump)."""
 
 import argparse
 import bisect
@@ -44,6 +45,21 @@ def functions(elf):
         if len(fields) == 4 and fields[2] in "tT":
             found.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
     return sorted(found)
+
+
+def disassembly(elf):
+    """The instruction at each address of the program, as objdump shows it."""
+    found = {}
+    listing = subprocess.run(
+        ["objdump", "-d", "-m", "i8086", "--no-show-raw-insn", "-C", elf],
+        capture_output=True, text=True, check=True).stdout
+    for line in listing.splitlines():
+        address, _, instruction = line.partition(":")
+        try:
+            found[int(address, 16)] = instruction.strip()
+        except ValueError:
+            pass
+    return found
 
 
 class Run:
@@ -166,6 +182,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--screen", action="store_true")
     parser.add_argument("--calls", action="store_true")
+    parser.add_argument("--trace", action="store_true")
     parser.add_argument("--from", dest="first", type=int, default=0)
     parser.add_argument("--to", dest="last", type=int)
     parser.add_argument("files", nargs="*")
@@ -194,6 +211,12 @@ def main():
     if options.calls:
         for at, number, ax in run.calls:
             print("%6d INT %02Xh AX=%04Xh" % (at, number, ax))
+    if options.trace:
+        listing = disassembly(elf)
+        first = options.first
+        for at, place in enumerate(run.places[first:options.last], first):
+            print("%6d %04X %s" % (at, place, listing.get(place, name(place))))
+        return 0
     counts = collections.Counter(
         name(place) for place in run.places[options.first:options.last])
     for function, count in counts.most_common():
