@@ -65,10 +65,12 @@ constexpr bool kPassPlainItems = false;
 constexpr uint16_t read_size() { return kBlockSize; }
 #endif
 
+// A file number no open file has: a slot that holds it is free.
+constexpr int16_t kNotOpen = 0;
+
 struct InputFile {
-  bool open;
+  int16_t number;  // kNotOpen when the slot is free
   bool more_data;  // cleared for good when the end is met
-  int16_t number;
   uint16_t handle;
   const uint8_t* next;  // the next unread byte
   const uint8_t* end;   // the end of the bytes read into the buffer
@@ -86,8 +88,9 @@ struct InputFile {
 
 // These two are taken into at_end and read_item, which every item calls.
 [[gnu::always_inline]] inline InputFile* find_open(int16_t number) {
+  if (number == kNotOpen) return nullptr;
   for (InputFile& file : files) {
-    if (file.open && file.number == number) return &file;
+    if (file.number == number) return &file;
   }
   return nullptr;
 }
@@ -342,7 +345,7 @@ void read_items(InputFile& file, TextVariable* slot) {
 
 void close_slot(InputFile& file, bool report_failure) {
   // The file is released before DOS is asked to close it.
-  file.open = false;
+  file.number = kNotOpen;
   const pc::DosStatus status = pc::close(file.handle);
   if (!status.ok() && report_failure) raise_read_failure(status);
 }
@@ -359,7 +362,7 @@ void close_slot(InputFile& file, bool report_failure) {
   }
   InputFile* slot = nullptr;
   for (InputFile& file : files) {
-    if (!file.open) {
+    if (file.number == kNotOpen) {
       slot = &file;
       break;
     }
@@ -376,7 +379,6 @@ void close_slot(InputFile& file, bool report_failure) {
   const pc::DosStatus status = pc::open_for_reading(path, handle);
   if (!status.ok()) raise_open_failure(status);
 
-  slot->open = true;
   slot->number = number;
   slot->handle = handle;
   slot->next = slot->buffer;
@@ -388,8 +390,9 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] int16_t at_end(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  // A byte left in the buffer answers at once.
-  if (file.next != file.end && *file.next != kCtrlZ) return 0;
+  // A byte left in the buffer above Ctrl-Z answers at once, in one test: the
+  // NUL after the bytes read is below it.
+  if (*file.next > kCtrlZ) return 0;
   return peek_byte(file) < 0 ? -1 : 0;
 }
 
@@ -407,12 +410,12 @@ void close_slot(InputFile& file, bool report_failure) {
 
 void close_all() {
   for (InputFile& file : files) {
-    if (file.open) close_slot(file, error_number == 0);
+    if (file.number != kNotOpen) close_slot(file, error_number == 0);
   }
 }
 
 void reset_files() {
-  for (InputFile& file : files) file.open = false;
+  for (InputFile& file : files) file.number = kNotOpen;
 }
 
 }  // namespace runtime

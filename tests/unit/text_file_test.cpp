@@ -725,6 +725,20 @@ INSTANTIATE_TEST_SUITE_P(
                     read_item(2, nullptr);
                   },
                   "Bad file name or number", false},
+        // Number 0 names no file, also while slots are free.
+        ErrorCase{"end_test_of_number_0", nullptr,
+                  [] {
+                    open_input(kItemsName, 1);
+                    (void)at_end(0);
+                  },
+                  "Bad file name or number", false},
+        ErrorCase{"read_of_number_0", nullptr,
+                  [] {
+                    open_input(kItemsName, 1);
+                    TextVariable slot;
+                    read_item(0, &slot);
+                  },
+                  "Bad file name or number", false},
         ErrorCase{"read_after_close", nullptr,
                   [] {
                     open_input(kItemsName, 1);
