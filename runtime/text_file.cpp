@@ -261,52 +261,65 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
-// Reads an item of the common kind, which needs none of read_one_item's
-// steps: one that begins with neither a space, a tab nor a double quote and
-// ends, inside the bytes read, at a comma or at a carriage return that is not
-// the last byte read. By the rules above its value is its bytes up to that
-// end less trailing spaces. False, with nothing taken, for any other item,
-// and for one that is longer than an item may be or that the text space
-// cannot hold as it stands: read_one_item reads those and tells whether
-// they fail. The value's bytes are put in the text space's room, and their
-// count is returned, for the caller to finish the room into the slot.
-constexpr int16_t kNotCommon = -1;
-int16_t read_common_item(InputFile& file) {
-  const uint8_t* const at = file.next;
-  const uint8_t* const read_end = file.end;
-  // One test for a first byte that is a space, a tab or a double quote, and
-  // for the NUL after the bytes read (nothing read yet, or all taken). It
-  // sends the few items that begin with another byte up to the double quote
-  // (an empty line, say) to read_one_item too.
-  if (*at <= kQuote) return kNotCommon;
-  // Up to the first comma or control byte, letters and digits one test
-  // each. Of those bytes only a comma, or a carriage return that is not the
-  // last byte read, ends an item of this kind: at any other (NUL, Ctrl-Z, a
-  // line feed, a tab) read_one_item reads the item.
+// From the first byte of an item on, the first comma or byte below the
+// space after it: letters and digits one test each. A function of its own,
+// where the compiler keeps one pointer for the loop.
+[[gnu::noinline]] const uint8_t* common_item_end(const uint8_t* at) {
   const uint8_t* end = at;
-  uint8_t byte = *end;
   for (;;) {
-    while (byte > kComma) byte = *++end;
-    if (byte == kComma || byte < kSpace) break;
-    byte = *++end;
+    do {
+      ++end;
+    } while (*end > kComma);
+    if (*end == kComma || *end < kSpace) return end;
   }
+}
+
+// Reads an item of the common kind, which needs none of read_one_item's
+// steps: one that begins with a byte above the comma (so with neither a
+// space, a tab nor a double quote, and not empty) and ends, inside the bytes
+// read, at a comma or at a carriage return that is not the last byte read.
+// By the rules above its value is its bytes up to that end less trailing
+// spaces. False, with nothing taken, for any other item, and for one that is
+// longer than an item may be or that the text space cannot hold as it
+// stands: read_one_item reads those and tells whether they fail. The value's
+// bytes are put in the text space's room, and their count, at least 1, is
+// left in `kept`, for the caller to finish the room into the slot.
+bool read_common_item(InputFile& file, uint16_t& kept) {
+  const uint8_t* const at = file.next;
+  // One test for a first byte that is a space, a tab, a double quote or a
+  // comma, and for the NUL after the bytes read (nothing read yet, or all
+  // taken). It sends the few items that begin with another byte up to the
+  // comma (an empty line, say) to read_one_item too.
+  if (*at <= kComma) return false;
+  // Of the bytes that end the scan only a comma, or a carriage return that
+  // is not the last byte read, ends an item of this kind: at any other (NUL,
+  // Ctrl-Z, a line feed, a tab) read_one_item reads the item.
+  const uint8_t* end = common_item_end(at);
+  const uint8_t byte = *end;
   const uint8_t* next = end + 1;
   if (byte == kCarriageReturn) {
-    if (next == read_end) return kNotCommon;
-    if (*next == kLineFeed) ++next;
+    // After the last byte read comes the NUL, which is no line feed: then
+    // whether one follows is for the next read to tell.
+    if (*next == kLineFeed) {
+      ++next;
+    } else if (next == file.end) {
+      return false;
+    }
   } else if (byte != kComma) {
-    return kNotCommon;
+    return false;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
   // An item inside the buffer can be too long only where the buffer is.
-  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return kNotCommon;
+  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
   const TextRoom room = TextRoom::find_for(count);
-  if (room.bytes() == nullptr) return kNotCommon;
-  while (end != at && end[-1] == kSpace) --end;
-  const uint16_t kept = static_cast<uint16_t>(end - at);
+  if (room.bytes() == nullptr) return false;
+  // The first byte is no space, so the trailing spaces end there at the
+  // latest.
+  while (end[-1] == kSpace) --end;
+  kept = static_cast<uint16_t>(end - at);
   __builtin_memcpy(room.bytes(), at, kept);
   file.next = next;
-  return kept;
+  return true;
 }
 
 // Passes over the items, not kept, that need no more than finding their
@@ -318,29 +331,23 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
   file.next = item_scan::plain_items_end(file.next, file.end, limit);
 }
 
-// Reads the next item into `slot`, or without a slot reads every item left,
-// none of them kept (each counted afresh). One loop for both, so that
-// read_one_item has one caller and is inlined there, and reading item after
-// item costs no call per item; read_item, its one caller, takes it in. An
-// item read into a slot, of either kind, is finished at one place, so that
-// the finishing is taken in here too.
-void read_items(InputFile& file, TextVariable* slot) {
-  const bool to_end = slot == nullptr;
-  int16_t kept = to_end ? kNotCommon : read_common_item(file);
-  if (kept == kNotCommon) {
-    ItemGatherer item(!to_end);
-    for (;;) {
-      const bool quoted = read_one_item(file, item);
-      if (!to_end) {
-        kept = static_cast<int16_t>(quoted ? item.quoted() : item.plain());
-        break;
-      }
-      if (kPassPlainItems) pass_plain_items(file, item.limit());
-      if (peek_byte(file) < 0) return;
-      item.next_item();
-    }
+// Reads the next item into `slot` by every rule, or without a slot reads
+// every item left, none of them kept (each counted afresh). One loop for
+// both, so that read_one_item has one caller and is inlined there, and
+// reading item after item costs no call per item. The length of the value
+// read into the slot is returned, for the caller to finish the room into it.
+// Kept out of read_item, so that the common item read there needs few
+// registers saved.
+[[gnu::noinline]] uint16_t read_other_items(InputFile& file, bool to_end) {
+  if (to_end && peek_byte(file) < 0) return 0;
+  ItemGatherer item(!to_end);
+  for (;;) {
+    const bool quoted = read_one_item(file, item);
+    if (!to_end) return quoted ? item.quoted() : item.plain();
+    if (kPassPlainItems) pass_plain_items(file, item.limit());
+    if (peek_byte(file) < 0) return 0;
+    item.next_item();
   }
-  TextRoom::finish(*slot, static_cast<uint16_t>(kept));
 }
 
 void close_slot(InputFile& file, bool report_failure) {
@@ -399,7 +406,14 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  if (slot != nullptr || peek_byte(file) >= 0) read_items(file, slot);
+  // An item read into the slot, of either kind, is finished at one place, so
+  // that the finishing is taken in here.
+  uint16_t kept;
+  if (slot == nullptr || !read_common_item(file, kept)) {
+    kept = read_other_items(file, slot == nullptr);
+    if (slot == nullptr) return;
+  }
+  TextRoom::finish(*slot, kept);
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {
