@@ -326,14 +326,14 @@ Temporary TextRoom::finish(uint16_t length) const {
 
 void TextRoom::finish(TextVariable& target, uint16_t length) {
   uint8_t owner = target.owner_;
-  if (length == 0) {
-    // The empty text has no block: only the previous one is released.
-    if (owner != TextVariable::kNone) release_block(space.owners[owner]);
-    return;
-  }
   if (owner == TextVariable::kNone) {
+    // The empty text has no block, and needs no owner.
+    if (length == 0) return;
     owner = take_variable_owner();
     target.owner_ = owner;
+  } else if (length == 0) {
+    release_block(space.owners[owner]);
+    return;
   } else if (has_block(space.owners[owner])) {
     // The previous block lies under the new one, so its bytes cannot be
     // handed back at once: it is marked free for compaction to reclaim.
@@ -341,15 +341,16 @@ void TextRoom::finish(TextVariable& target, uint16_t length) {
   }
   // Nothing was made since find(): the block goes right before the bytes,
   // at the top.
-  uint8_t* const header = space.bytes + space.top;
+  const uint16_t offset = space.top + kHeaderSize;
+  uint8_t* const header = space.bytes + offset - kHeaderSize;
   header[0] = owner;
   header[1] = 0;
   header[2] = static_cast<uint8_t>(length);
   header[3] = static_cast<uint8_t>(length >> 8);
   Descriptor& d = space.owners[owner];
-  d.offset = space.top + kHeaderSize;
+  d.offset = offset;
   d.length = length;
-  space.top = d.offset + length;
+  space.top = offset + length;
 }
 
 void reset_text_space() {

@@ -57,7 +57,9 @@ struct RunScan {
   }
 };
 constexpr size_t kBufferAlignment = 1;
-constexpr size_t kBufferSlack = 1;
+// The NUL, and the byte after it that the end of a common item is read with
+// (read_common_item).
+constexpr size_t kBufferSlack = 2;
 constexpr uint16_t kBufferSize = kBlockSize;
 // The DOS program has no room for pass_plain_items: its items are all read
 // by read_common_item or read_one_item.
@@ -261,6 +263,14 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
+// Two bytes as the little-endian word they make.
+uint16_t pair_at(const uint8_t* at) {
+  uint16_t pair;
+  __builtin_memcpy(&pair, at, 2);
+  return pair;
+}
+constexpr uint16_t kLineEnd = kCarriageReturn | kLineFeed << 8;
+
 // From the first byte of an item on, the first comma or byte below the
 // space after it: letters and digits one test each. A function of its own,
 // where the compiler keeps one pointer for the loop.
@@ -294,31 +304,35 @@ bool read_common_item(InputFile& file, uint16_t& kept) {
   // Of the bytes that end the scan only a comma, or a carriage return that
   // is not the last byte read, ends an item of this kind: at any other (NUL,
   // Ctrl-Z, a line feed, a tab) read_one_item reads the item.
+  // The usual end, a carriage return and a line feed, is one test of the
+  // two bytes (the buffer has room for the byte after the NUL).
   const uint8_t* end = common_item_end(at);
-  const uint8_t byte = *end;
   const uint8_t* next = end + 1;
-  if (byte == kCarriageReturn) {
-    // After the last byte read comes the NUL, which is no line feed: then
-    // whether one follows is for the next read to tell.
-    if (*next == kLineFeed) {
-      ++next;
-    } else if (next == file.end) {
-      return false;
-    }
-  } else if (byte != kComma) {
+  if (pair_at(end) == kLineEnd) {
+    ++next;
+  } else if (*end == kCarriageReturn) {
+    // After the last byte read comes the NUL: whether a line feed follows
+    // is for the next read to tell.
+    if (next == file.end) return false;
+  } else if (*end != kComma) {
     return false;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
   // An item inside the buffer can be too long only where the buffer is.
   if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
+  // Taken at once, which leaves a register free; put back when the text
+  // space cannot hold the item.
+  file.next = next;
   const TextRoom room = TextRoom::find_for(count);
-  if (room.bytes() == nullptr) return false;
+  if (room.bytes() == nullptr) {
+    file.next = at;
+    return false;
+  }
   // The first byte is no space, so the trailing spaces end there at the
   // latest.
   while (end[-1] == kSpace) --end;
   kept = static_cast<uint16_t>(end - at);
   __builtin_memcpy(room.bytes(), at, kept);
-  file.next = next;
   return true;
 }
 
