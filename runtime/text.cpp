@@ -326,18 +326,21 @@ Temporary TextRoom::finish(uint16_t length) const {
 
 void TextRoom::finish(TextVariable& target, uint16_t length) {
   uint8_t owner = target.owner_;
-  if (owner == TextVariable::kNone) {
+  if (owner != TextVariable::kNone) {
+    if (length == 0) {
+      release_block(space.owners[owner]);
+      return;
+    }
+    // The previous block lies under the new one, so its bytes cannot be
+    // handed back at once: it is marked free for compaction to reclaim.
+    if (has_block(space.owners[owner])) {
+      write_word(block_start(space.owners[owner]), kFreeBlock);
+    }
+  } else {
     // The empty text has no block, and needs no owner.
     if (length == 0) return;
     owner = take_variable_owner();
     target.owner_ = owner;
-  } else if (length == 0) {
-    release_block(space.owners[owner]);
-    return;
-  } else if (has_block(space.owners[owner])) {
-    // The previous block lies under the new one, so its bytes cannot be
-    // handed back at once: it is marked free for compaction to reclaim.
-    write_word(block_start(space.owners[owner]), kFreeBlock);
   }
   // Nothing was made since find(): the block goes right before the bytes,
   // at the top.
