@@ -344,8 +344,9 @@ void TextRoom::finish(TextVariable& target, uint16_t length) {
   }
   // Nothing was made since find(): the block goes right before the bytes,
   // at the top.
-  const uint16_t offset = space.top + kHeaderSize;
-  uint8_t* const header = space.bytes + offset - kHeaderSize;
+  const uint16_t top = space.top;
+  const uint16_t offset = top + kHeaderSize;
+  uint8_t* const header = space.bytes + top;
   header[0] = owner;
   header[1] = 0;
   header[2] = static_cast<uint8_t>(length);

@@ -82,6 +82,7 @@ struct InputFile {
   // run scan looks at past it.
   alignas(kBufferAlignment) uint8_t buffer[kBufferSize + kBufferSlack];
 };
+static_assert(kBufferSlack >= 2, "the NUL and the byte after it");
 
 // Not cleared by the DOS program's start-up (the buffers are most of its
 // memory to clear): reset_files() marks every file closed, and a file's
@@ -303,9 +304,9 @@ bool read_common_item(InputFile& file, uint16_t& kept) {
   if (*at <= kComma) return false;
   // Of the bytes that end the scan only a comma, or a carriage return that
   // is not the last byte read, ends an item of this kind: at any other (NUL,
-  // Ctrl-Z, a line feed, a tab) read_one_item reads the item.
-  // The usual end, a carriage return and a line feed, is one test of the
-  // two bytes (the buffer has room for the byte after the NUL).
+  // Ctrl-Z, a line feed, a tab) read_one_item reads the item. The usual end,
+  // a carriage return and a line feed, is one test of the two bytes (the
+  // buffer has room for the byte after the NUL).
   const uint8_t* end = common_item_end(at);
   const uint8_t* next = end + 1;
   if (pair_at(end) == kLineEnd) {
