@@ -152,17 +152,22 @@ uint8_t new_temporary_owner() {
   return owner;
 }
 
-// The next owner for a variable. Taken into TextRoom::finish, which every
-// item read into a slot calls, and a call for the other callers.
+// The next owner for a variable, its descriptor not yet set. Taken into
+// TextRoom::finish, which every item read into a slot calls and which sets
+// the descriptor itself.
 [[gnu::always_inline]] inline uint8_t take_variable_owner() {
   const uint8_t owner = space.next_variable_owner;
   if (owner == kOwnerCount) raise_run_time_error(error::kOutOfStringSpace);
   space.next_variable_owner = owner + 1;
-  space.owners[owner] = Descriptor{0, 0};
   return owner;
 }
 
-uint8_t new_variable_owner() { return take_variable_owner(); }
+// The next owner for a variable, holding the empty text.
+uint8_t new_variable_owner() {
+  const uint8_t owner = take_variable_owner();
+  space.owners[owner] = Descriptor{0, 0};
+  return owner;
+}
 
 void free_owner(uint8_t owner) {
   release_block(space.owners[owner]);
@@ -346,27 +351,36 @@ Temporary TextRoom::finish(uint16_t length) const {
 }
 
 void TextRoom::finish(TextVariable& target, uint16_t length) {
-  if (target.owner_ == TextVariable::kNone) {
+  uint8_t owner = target.owner_;
+  if (owner != TextVariable::kNone) {
+    if (length == 0) {
+      release_block(space.owners[owner]);
+      return;
+    }
+    // The previous block lies under the new one, so its bytes cannot be
+    // handed back at once: it is marked free for compaction to reclaim.
+    if (has_block(space.owners[owner])) {
+      write_word(block_start(space.owners[owner]), kFreeBlock);
+    }
+  } else {
+    // The empty text has no block, and needs no owner.
     if (length == 0) return;
-    target.owner_ = take_variable_owner();
+    owner = take_variable_owner();
+    target.owner_ = owner;
   }
-  Descriptor& d = space.owners[target.owner_];
-  Descriptor previous = d;
+  // Nothing was made since find(): the block goes right before the bytes,
+  // at the top.
+  const uint16_t top = space.top;
+  const uint16_t offset = top + kHeaderSize;
+  uint8_t* const header = space.bytes + top;
+  header[0] = owner;
+  header[1] = 0;
+  header[2] = static_cast<uint8_t>(length);
+  header[3] = static_cast<uint8_t>(length >> 8);
+  Descriptor& d = space.owners[owner];
+  d.offset = offset;
   d.length = length;
-  if (length > 0) {
-    // Nothing was made since find(): the block goes right before the
-    // bytes, at the top.
-    uint8_t* const header = space.bytes + space.top;
-    header[0] = target.owner_;
-    header[1] = 0;
-    header[2] = static_cast<uint8_t>(length);
-    header[3] = static_cast<uint8_t>(length >> 8);
-    d.offset = space.top + kHeaderSize;
-    space.top = d.offset + length;
-  }
-  // Released only now, so that the space's top cannot sink below the new
-  // block: the previous block lies under it.
-  if (has_block(previous)) release_block(previous);
+  space.top = offset + length;
 }
 
 void reset_text_space() {

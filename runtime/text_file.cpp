@@ -57,7 +57,9 @@ struct RunScan {
   }
 };
 constexpr size_t kBufferAlignment = 1;
-constexpr size_t kBufferSlack = 1;
+// The NUL, and the byte after it that the end of a common item is read with
+// (read_common_item).
+constexpr size_t kBufferSlack = 2;
 constexpr uint16_t kBufferSize = kBlockSize;
 // The DOS program has no room for pass_plain_items: its items are all read
 // by read_common_item or read_one_item.
@@ -65,10 +67,12 @@ constexpr bool kPassPlainItems = false;
 constexpr uint16_t read_size() { return kBlockSize; }
 #endif
 
+// A file number no open file has: a slot that holds it is free.
+constexpr int16_t kNotOpen = 0;
+
 struct InputFile {
-  bool open;
+  int16_t number;  // kNotOpen when the slot is free
   bool more_data;  // cleared for good when the end is met
-  int16_t number;
   uint16_t handle;
   const uint8_t* next;  // the next unread byte
   const uint8_t* end;   // the end of the bytes read into the buffer
@@ -78,6 +82,7 @@ struct InputFile {
   // run scan looks at past it.
   alignas(kBufferAlignment) uint8_t buffer[kBufferSize + kBufferSlack];
 };
+static_assert(kBufferSlack >= 2, "the NUL and the byte after it");
 
 // Not cleared by the DOS program's start-up (the buffers are most of its
 // memory to clear): reset_files() marks every file closed, and a file's
@@ -86,8 +91,9 @@ struct InputFile {
 
 // These two are taken into at_end and read_item, which every item calls.
 [[gnu::always_inline]] inline InputFile* find_open(int16_t number) {
+  if (number == kNotOpen) return nullptr;
   for (InputFile& file : files) {
-    if (file.open && file.number == number) return &file;
+    if (file.number == number) return &file;
   }
   return nullptr;
 }
@@ -258,52 +264,77 @@ bool read_one_item(InputFile& file, ItemGatherer& item) {
   }
 }
 
-// Reads an item of the common kind, which needs none of read_one_item's
-// steps: one that begins with neither a space, a tab nor a double quote and
-// ends, inside the bytes read, at a comma or at a carriage return that is not
-// the last byte read. By the rules above its value is its bytes up to that
-// end less trailing spaces. False, with nothing taken, for any other item,
-// and for one that is longer than an item may be or that the text space
-// cannot hold as it stands: read_one_item reads those and tells whether
-// they fail. The value's bytes are put in the text space's room, and their
-// count is returned, for the caller to finish the room into the slot.
-constexpr int16_t kNotCommon = -1;
-int16_t read_common_item(InputFile& file) {
-  const uint8_t* const at = file.next;
-  const uint8_t* const read_end = file.end;
-  // One test for a first byte that is a space, a tab or a double quote, and
-  // for the NUL after the bytes read (nothing read yet, or all taken). It
-  // sends the few items that begin with another byte up to the double quote
-  // (an empty line, say) to read_one_item too.
-  if (*at <= kQuote) return kNotCommon;
-  // Up to the first comma or control byte, letters and digits one test
-  // each. Of those bytes only a comma, or a carriage return that is not the
-  // last byte read, ends an item of this kind: at any other (NUL, Ctrl-Z, a
-  // line feed, a tab) read_one_item reads the item.
+// Two bytes as the little-endian word they make.
+uint16_t pair_at(const uint8_t* at) {
+  uint16_t pair;
+  __builtin_memcpy(&pair, at, 2);
+  return pair;
+}
+constexpr uint16_t kLineEnd = kCarriageReturn | kLineFeed << 8;
+
+// From the first byte of an item on, the first comma or byte below the
+// space after it: letters and digits one test each. A function of its own,
+// where the compiler keeps one pointer for the loop.
+[[gnu::noinline]] const uint8_t* common_item_end(const uint8_t* at) {
   const uint8_t* end = at;
-  uint8_t byte = *end;
   for (;;) {
-    while (byte > kComma) byte = *++end;
-    if (byte == kComma || byte < kSpace) break;
-    byte = *++end;
+    do {
+      ++end;
+    } while (*end > kComma);
+    if (*end == kComma || *end < kSpace) return end;
   }
+}
+
+// Reads an item of the common kind, which needs none of read_one_item's
+// steps: one that begins with a byte above the comma (so with neither a
+// space, a tab nor a double quote, and not empty) and ends, inside the bytes
+// read, at a comma or at a carriage return that is not the last byte read.
+// By the rules above its value is its bytes up to that end less trailing
+// spaces. False, with nothing taken, for any other item, and for one that is
+// longer than an item may be or that the text space cannot hold as it
+// stands: read_one_item reads those and tells whether they fail. The value's
+// bytes are put in the text space's room, and their count, at least 1, is
+// left in `kept`, for the caller to finish the room into the slot.
+bool read_common_item(InputFile& file, uint16_t& kept) {
+  const uint8_t* const at = file.next;
+  // One test for a first byte that is a space, a tab, a double quote or a
+  // comma, and for the NUL after the bytes read (nothing read yet, or all
+  // taken). It sends the few items that begin with another byte up to the
+  // comma (an empty line, say) to read_one_item too.
+  if (*at <= kComma) return false;
+  // Of the bytes that end the scan only a comma, or a carriage return that
+  // is not the last byte read, ends an item of this kind: at any other (NUL,
+  // Ctrl-Z, a line feed, a tab) read_one_item reads the item. The usual end,
+  // a carriage return and a line feed, is one test of the two bytes (the
+  // buffer has room for the byte after the NUL).
+  const uint8_t* end = common_item_end(at);
   const uint8_t* next = end + 1;
-  if (byte == kCarriageReturn) {
-    if (next == read_end) return kNotCommon;
-    if (*next == kLineFeed) ++next;
-  } else if (byte != kComma) {
-    return kNotCommon;
+  if (pair_at(end) == kLineEnd) {
+    ++next;
+  } else if (*end == kCarriageReturn) {
+    // After the last byte read comes the NUL: whether a line feed follows
+    // is for the next read to tell.
+    if (next == file.end) return false;
+  } else if (*end != kComma) {
+    return false;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
   // An item inside the buffer can be too long only where the buffer is.
-  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return kNotCommon;
-  const TextRoom room = TextRoom::find_for(count);
-  if (room.bytes() == nullptr) return kNotCommon;
-  while (end != at && end[-1] == kSpace) --end;
-  const uint16_t kept = static_cast<uint16_t>(end - at);
-  __builtin_memcpy(room.bytes(), at, kept);
+  if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
+  // Taken at once, which leaves a register free; put back when the text
+  // space cannot hold the item.
   file.next = next;
-  return kept;
+  const TextRoom room = TextRoom::find_for(count);
+  if (room.bytes() == nullptr) {
+    file.next = at;
+    return false;
+  }
+  // The first byte is no space, so the trailing spaces end there at the
+  // latest.
+  while (end[-1] == kSpace) --end;
+  kept = static_cast<uint16_t>(end - at);
+  __builtin_memcpy(room.bytes(), at, kept);
+  return true;
 }
 
 // Passes over the items, not kept, that need no more than finding their
@@ -315,34 +346,28 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
   file.next = item_scan::plain_items_end(file.next, file.end, limit);
 }
 
-// Reads the next item into `slot`, or without a slot reads every item left,
-// none of them kept (each counted afresh). One loop for both, so that
-// read_one_item has one caller and is inlined there, and reading item after
-// item costs no call per item; read_item, its one caller, takes it in. An
-// item read into a slot, of either kind, is finished at one place, so that
-// the finishing is taken in here too.
-void read_items(InputFile& file, TextVariable* slot) {
-  const bool to_end = slot == nullptr;
-  int16_t kept = to_end ? kNotCommon : read_common_item(file);
-  if (kept == kNotCommon) {
-    ItemGatherer item(!to_end);
-    for (;;) {
-      const bool quoted = read_one_item(file, item);
-      if (!to_end) {
-        kept = static_cast<int16_t>(quoted ? item.quoted() : item.plain());
-        break;
-      }
-      if (kPassPlainItems) pass_plain_items(file, item.limit());
-      if (peek_byte(file) < 0) return;
-      item.next_item();
-    }
+// Reads the next item into `slot` by every rule, or without a slot reads
+// every item left, none of them kept (each counted afresh). One loop for
+// both, so that read_one_item has one caller and is inlined there, and
+// reading item after item costs no call per item. The length of the value
+// read into the slot is returned, for the caller to finish the room into it.
+// Kept out of read_item, so that the common item read there needs few
+// registers saved.
+[[gnu::noinline]] uint16_t read_other_items(InputFile& file, bool to_end) {
+  if (to_end && peek_byte(file) < 0) return 0;
+  ItemGatherer item(!to_end);
+  for (;;) {
+    const bool quoted = read_one_item(file, item);
+    if (!to_end) return quoted ? item.quoted() : item.plain();
+    if (kPassPlainItems) pass_plain_items(file, item.limit());
+    if (peek_byte(file) < 0) return 0;
+    item.next_item();
   }
-  TextRoom::finish(*slot, static_cast<uint16_t>(kept));
 }
 
 void close_slot(InputFile& file, bool report_failure) {
   // The file is released before DOS is asked to close it.
-  file.open = false;
+  file.number = kNotOpen;
   const pc::DosStatus status = pc::close(file.handle);
   if (!status.ok() && report_failure) raise_read_failure(status);
 }
@@ -359,7 +384,7 @@ void close_slot(InputFile& file, bool report_failure) {
   }
   InputFile* slot = nullptr;
   for (InputFile& file : files) {
-    if (!file.open) {
+    if (file.number == kNotOpen) {
       slot = &file;
       break;
     }
@@ -376,7 +401,6 @@ void close_slot(InputFile& file, bool report_failure) {
   const pc::DosStatus status = pc::open_for_reading(path, handle);
   if (!status.ok()) raise_open_failure(status);
 
-  slot->open = true;
   slot->number = number;
   slot->handle = handle;
   slot->next = slot->buffer;
@@ -388,15 +412,23 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] int16_t at_end(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  // A byte left in the buffer answers at once.
-  if (file.next != file.end && *file.next != kCtrlZ) return 0;
+  // A byte left in the buffer above Ctrl-Z answers at once, in one test: the
+  // NUL after the bytes read is below it.
+  if (*file.next > kCtrlZ) return 0;
   return peek_byte(file) < 0 ? -1 : 0;
 }
 
 [[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
-  if (slot != nullptr || peek_byte(file) >= 0) read_items(file, slot);
+  // An item read into the slot, of either kind, is finished at one place, so
+  // that the finishing is taken in here.
+  uint16_t kept;
+  if (slot == nullptr || !read_common_item(file, kept)) {
+    kept = read_other_items(file, slot == nullptr);
+    if (slot == nullptr) return;
+  }
+  TextRoom::finish(*slot, kept);
 }
 
 [[gnu::noinline]] void close_file(int16_t number) {
@@ -407,12 +439,12 @@ void close_slot(InputFile& file, bool report_failure) {
 
 void close_all() {
   for (InputFile& file : files) {
-    if (file.open) close_slot(file, error_number == 0);
+    if (file.number != kNotOpen) close_slot(file, error_number == 0);
   }
 }
 
 void reset_files() {
-  for (InputFile& file : files) file.open = false;
+  for (InputFile& file : files) file.number = kNotOpen;
 }
 
 }  // namespace runtime

@@ -143,6 +143,12 @@ const ItemCase kItemCases[] = {
     ItemCase{"tabs_around", "\t100\t\r\n", {"100\t"}},
     ItemCase{"trailing_tab_between_blanks", "A \t \r\n", {"A \t"}},
     ItemCase{"blanks_between_items", "A, B ,C\r\n", {"A", "B", "C"}},
+    ItemCase{"one_byte_then_blanks", "A   ,B  \r\nC \r\n", {"A", "B", "C"}},
+    // Items that begin with a byte between the double quote and the comma
+    // follow the rules of every other plain item.
+    ItemCase{"first_byte_below_the_comma",
+             "#1 ,'A B' \r\n+,*\r\n!  \r\n",
+             {"#1", "'A B'", "+", "*", "!"}},
     ItemCase{"quoted_comma_and_blanks", "\" 1,2 \"\r\n", {" 1,2 "}},
     ItemCase{"quoted_then_plain", "\"AB\"DE\r\n", {"AB", "DE"}},
     ItemCase{"quote_inside_plain", "AB\"DE\r\n", {"AB\"DE"}},
@@ -723,6 +729,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                     open_input(kItemsName, 1);
                     read_item(2, nullptr);
+                  },
+                  "Bad file name or number", false},
+        // Number 0 names no file, also while slots are free.
+        ErrorCase{"end_test_of_number_0", nullptr,
+                  [] {
+                    open_input(kItemsName, 1);
+                    (void)at_end(0);
+                  },
+                  "Bad file name or number", false},
+        ErrorCase{"read_of_number_0", nullptr,
+                  [] {
+                    open_input(kItemsName, 1);
+                    TextVariable slot;
+                    read_item(0, &slot);
                   },
                   "Bad file name or number", false},
         ErrorCase{"read_after_close", nullptr,
