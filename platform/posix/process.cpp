@@ -94,8 +94,7 @@ bool device_information(uint16_t handle, uint16_t& info) {
 
 // A failed write to a POSIX file loses the byte, like a full disk: there
 // is no critical error to report.
-uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count,
-                            DosStatus&) {
+uint16_t write_stdout_bytes(const uint8_t* bytes, uint16_t count, DosStatus&) {
   for (uint16_t i = 0; i < count; ++i) {
     posix_port::write_to_standard_output(bytes[i]);
   }
