@@ -288,8 +288,7 @@ bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
 }
 
 void write_text(TextRef text) {
-  const TextRef::Span span = text.span();
-  const uint16_t length = span.length;
+  const uint16_t length = text.length();
   // An empty text writes nothing: no line end before it either, even when a
   // redirected output's column has passed the end of the line.
   if (length == 0) return;
@@ -300,7 +299,7 @@ void write_text(TextRef text) {
     write_char(0x0D);
   }
 
-  const uint8_t* bytes = span.bytes;
+  const uint8_t* bytes = text.bytes();
   const bool plain = text.known_plain() || !holds_control_byte(bytes, length);
   if (console.output_redirected) {
     // Bytes from 20h up leave the line as they are and move the column by

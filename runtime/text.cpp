@@ -200,10 +200,6 @@ TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
 const uint8_t* TextRef::bytes() const { return bytes_inline(); }
 uint16_t TextRef::length() const { return length_inline(); }
 
-TextRef::Span TextRef::span() const {
-  return Span{bytes_inline(), length_inline()};
-}
-
 // ---- Temporary ----
 
 void Temporary::release() { free_owner(owner_); }

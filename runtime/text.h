@@ -59,12 +59,6 @@ class TextRef {
 
   const uint8_t* bytes() const;
   uint16_t length() const;
-  // Both at once, for a reader of the whole text.
-  struct Span {
-    const uint8_t* bytes;
-    uint16_t length;
-  };
-  Span span() const;
   // True for a literal known to hold no byte below 20h; false says nothing.
   bool known_plain() const { return owner_ == kPlainLiteral; }
 

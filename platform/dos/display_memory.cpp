@@ -8,8 +8,6 @@
 namespace {
 
 constinit pc::DisplayLayout layout{};
-// Where the BIOS keeps the cursor of the layout's page.
-constinit uint16_t cursor_word_at = dos::kCursorWords;
 
 constexpr uint16_t kCgaStatusPort = 0x3DA;
 
@@ -70,8 +68,6 @@ namespace pc {
 
 void set_display_layout(const DisplayLayout& new_layout) {
   layout = new_layout;
-  cursor_word_at =
-      static_cast<uint16_t>(dos::kCursorWords + 2 * new_layout.page);
 }
 
 // One loop with ES at display memory, a character loaded and a cell stored
@@ -82,31 +78,35 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                                           (row * layout.columns + column) * 2);
   const uint16_t cursor_word =
       static_cast<uint16_t>(row << 8 | (column + count));
-  if (layout.wait_for_retrace) {
-    store_between_retraces(offset, chars, count, attribute);
-  } else if (count != 0) {
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %[segment], %%es\n\t"
-        "shrw $1, %%cx\n\t"
-        "jnc 1f\n\t"
-        "lodsb\n\t"
-        "stosw\n\t"
-        "jcxz 2f\n"
-        "1:\n\t"
-        "lodsb\n\t"
-        "stosw\n\t"
-        "lodsb\n\t"
-        "stosw\n\t"
-        "loop 1b\n"
-        "2:\n\t"
-        "popw %%es"
-        : "+S"(chars), "+D"(offset), "+c"(count)
-        : "a"(static_cast<uint16_t>(attribute << 8)), [segment] "m"(
-                                                          layout.segment)
-        : "memory", "cc");
+  if (count != 0) {
+    if (layout.wait_for_retrace) {
+      store_between_retraces(offset, chars, count, attribute);
+    } else {
+      asm volatile(
+          "pushw %%es\n\t"
+          "movw %[segment], %%es\n\t"
+          "shrw $1, %%cx\n\t"
+          "jnc 1f\n\t"
+          "lodsb\n\t"
+          "stosw\n\t"
+          "jcxz 2f\n"
+          "1:\n\t"
+          "lodsb\n\t"
+          "stosw\n\t"
+          "lodsb\n\t"
+          "stosw\n\t"
+          "loop 1b\n"
+          "2:\n\t"
+          "popw %%es"
+          : "+S"(chars), "+D"(offset), "+c"(count)
+          : "a"(static_cast<uint16_t>(attribute << 8)), [segment] "m"(
+                                                            layout.segment)
+          : "memory", "cc");
+    }
   }
-  dos::far_write_word(dos::kBiosDataSegment, cursor_word_at, cursor_word);
+  dos::far_write_word(
+      dos::kBiosDataSegment,
+      static_cast<uint16_t>(dos::kCursorWords + 2 * layout.page), cursor_word);
 }
 
 }  // namespace pc
