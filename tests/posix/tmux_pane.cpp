@@ -70,11 +70,27 @@ std::string TmuxPane::tmux(const std::string& arguments) const {
       nullptr);
 }
 
-std::vector<std::string> TmuxPane::screen() const {
+namespace {
+
+std::vector<std::string> split_rows(const std::string& captured) {
   std::vector<std::string> rows;
-  std::istringstream lines(tmux("capture-pane -p -t test"));
+  std::istringstream lines(captured);
   std::string line;
   while (std::getline(lines, line)) rows.push_back(line);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> TmuxPane::screen() const {
+  return split_rows(tmux("capture-pane -p -t test"));
+}
+
+std::vector<std::string> TmuxPane::lines() const {
+  // -J keeps the blanks at each row's end: they go, as screen() has none.
+  std::vector<std::string> rows =
+      split_rows(tmux("capture-pane -p -J -t test"));
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
   return rows;
 }
 

@@ -27,6 +27,9 @@ class TmuxPane {
 
   bool started() const { return started_; }
   std::vector<std::string> screen() const;  // one text per row
+  // The screen's rows with each row that the terminal wrapped onto the next
+  // joined to it: a long line written once is one text.
+  std::vector<std::string> lines() const;
   PaneCursor cursor() const;
   // Keys in tmux's names: "F1", "Enter", "C-Up", "x".
   void send_keys(const std::string& keys) const;
