@@ -1,5 +1,7 @@
 #include "platform/posix/display.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/emulated_pc/screen.h"
@@ -18,10 +20,13 @@ void draw_blank(int top, int left, int bottom, int right, uint8_t attribute);
 void draw_scroll(int top, int left, int bottom, int right, int lines,
                  uint8_t attribute);
 
+void note_cells_cut_off(int row, int left, int right);
+
 // Draws every change of the grid on the terminal as it is made.
 class TerminalDrawing final : public emulated_pc::ScreenObserver {
  public:
   void cells_written(int row, int left, int right) override {
+    note_cells_cut_off(row, left, right);
     draw_span(row, left, right);
   }
   void scrolled(int top, int left, int bottom, int right, int lines,
@@ -43,6 +48,7 @@ struct Display {
   // simulated PC of the tests has them too.
   emulated_pc::Screen screen{25, 80};
   bool cursor_hidden = false;
+  bool cut_off = false;  // text was written where the terminal does not reach
 };
 Display display;
 emulated_pc::Screen& screen = display.screen;
@@ -51,6 +57,24 @@ bool drawing() { return screen_fd() >= 0; }
 
 int visible_rows() { return std::min(screen.rows(), terminal_rows()); }
 int visible_columns() { return std::min(screen.columns(), terminal_columns()); }
+
+bool blank(const emulated_pc::Cell& cell) {
+  return cell.character == kBlank && cell.attribute == kNormalAttribute;
+}
+
+// Text written where the terminal does not reach is never seen, and the end
+// of the run says so. Blank cells are no loss; cells that scroll up into the
+// terminal later are drawn then, but were not seen when written.
+void note_cells_cut_off(int row, int left, int right) {
+  if (!drawing() || display.cut_off) return;
+  const int first_cut = row >= terminal_rows() ? left : terminal_columns();
+  for (int column = std::max(left, first_cut); column <= right; ++column) {
+    if (!blank(screen.cell(row, column))) {
+      display.cut_off = true;
+      return;
+    }
+  }
+}
 
 // Draws the cells of `row` from `left` to `right` as the grid holds them.
 void draw_span(int row, int left, int right) {
@@ -141,6 +165,25 @@ void redraw_after_stop() {
 
 void redraw_if_taken_again() { redraw_after_stop(); }
 
+std::string cut_off_note() {
+  if (!display.cut_off) return "";
+  // Every screen the console lays out fits in 40 columns and 25 rows: from 40
+  // to 79 columns it lays out 40, from 80 on 80, and 43 or 50 rows only on a
+  // terminal of that height.
+  std::string note = "moltvane: text cut off: needs 40x25, the terminal is " +
+                     std::to_string(terminal_columns()) + "x" +
+                     std::to_string(terminal_rows()) + "\n";
+  // On the terminal the line takes a row of its own, below the screen: the
+  // row where the cursor rests, when nothing is shown on it.
+  if (::isatty(2) == 0) return note;
+  const int row = std::min(screen.cursor_row(), terminal_rows() - 1);
+  bool row_free = screen.cursor_column() == 0;
+  for (int column = 0; row_free && column < visible_columns(); ++column) {
+    row_free = blank(screen.cell(row, column));
+  }
+  return row_free ? note : "\n" + note;
+}
+
 void teletype(uint8_t byte) {
   screen.teletype(byte);
   finish_drawing();
@@ -153,8 +196,13 @@ namespace pc {
 using posix_port::display;
 using posix_port::screen;
 
+// The terminal's width as a mode's columns; a terminal narrower than 80
+// columns is a 40-column mode (01h), whose screen the console lays out so
+// that nothing is cut off down to 40 columns. The console takes every width
+// from 80 on that it has no layout for (100, 132) for 80 columns.
 VideoMode video_mode() {
-  const int columns = std::min(posix_port::terminal_columns(), 255);
+  const int width = posix_port::terminal_columns();
+  const int columns = width < 80 ? 40 : std::min(width, 255);
   return VideoMode{
       .mode = columns == 40 ? uint8_t{1} : uint8_t{3},
       .columns = static_cast<uint8_t>(columns),
@@ -162,6 +210,8 @@ VideoMode video_mode() {
   };
 }
 
+// The terminal's height; the console takes a height it has no layout for
+// (20, 24, 30) for 25 rows.
 uint8_t video_rows() {
   return static_cast<uint8_t>(std::min(posix_port::terminal_rows(), 255));
 }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 namespace posix_port {
 
 // The BIOS teletype of the emulated screen, as the DOS console device uses it
@@ -15,5 +17,10 @@ void teletype(uint8_t byte);
 // Draws the whole display anew when the terminal was taken again after a
 // stop; for the places that wait without drawing.
 void redraw_if_taken_again();
+
+// For the end of the run: when text was written where the terminal does not
+// reach (past its last row or column), the line for standard error that says
+// what size the screen needs, else nothing.
+std::string cut_off_note();
 
 }  // namespace posix_port

@@ -65,7 +65,9 @@ void set_break_checking(bool on) { posix_port::break_checking_on = on; }
 void install_critical_error_handler(DosVersion) {}
 void restore_critical_error_handler() {}
 
-void terminate(uint8_t code) { posix_port::restore_terminal_and_exit(code); }
+void terminate(uint8_t code) {
+  posix_port::restore_terminal_and_exit(code, posix_port::cut_off_note());
+}
 
 void terminate_dos1() { posix_port::restore_terminal_and_exit(0); }
 

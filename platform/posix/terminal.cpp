@@ -276,13 +276,17 @@ void forget_terminal_state() {
   terminal.cursor_visible = -1;
 }
 
-void restore_terminal_and_exit(uint8_t code) {
+void restore_terminal_and_exit(uint8_t code, std::string_view closing_line) {
   // Output may wait long for room: a signal can still end the run then.
   flush_output();
   const sigset_t signals = handled_signals();
   ::sigprocmask(SIG_BLOCK, &signals, nullptr);
   send_restore_sequence(false);
   put_back_modes();
+  if (!closing_line.empty()) {
+    write_all(2, closing_line.data(), closing_line.size(),
+              RoomWait::kUpToASecond);
+  }
   ::_exit(code);
 }
 

@@ -39,8 +39,10 @@ int terminal_columns();
 // Whether the terminal's character set is UTF-8 (from the locale).
 bool terminal_uses_utf8();
 // Puts the terminal back (modes, colours, scrolling region, cursor shown at
-// its resting place) and ends the process with `code`.
-[[noreturn]] void restore_terminal_and_exit(uint8_t code);
+// its resting place), then writes `closing_line` to standard error, and ends
+// the process with `code`.
+[[noreturn]] void restore_terminal_and_exit(uint8_t code,
+                                            std::string_view closing_line = {});
 
 // Drawing. Each call appends to an output buffer that `flush_output`
 // sends; the terminal's cursor, colours and scrolling region are tracked so
