@@ -270,7 +270,14 @@ struct DisplayLayout {
 // INT 10h 0Fh.
 VideoMode video_mode();
 
-// INT 10h 1130h: the number of rows (DL + 1); 25 when the service is absent.
+// INT 10h 1130h: DL + 1, the number of rows when DL is the last row's
+// number, as the service defines it; 25 when the service is absent (an MDA
+// or CGA BIOS, which leaves DL as it was: 0). The IBM EGA and some other EGA
+// cards put the number of rows in DL, which gives one more than the rows
+// (26, 44): the port passes that on unchanged, and the runtime takes a count
+// one more than a geometry it works in for that geometry
+// (runtime/display_tables.h). A port without a BIOS gives its screen's
+// rows.
 uint8_t video_rows();
 
 // The questions that tell display adapters apart; the runtime decides from

@@ -327,12 +327,12 @@ void console_setup() {
   console.output_column = 1;
 
   const pc::VideoMode found = pc::video_mode();
-  const uint8_t rows = pc::video_rows();
+  const uint8_t counted_rows = pc::video_rows();
   console.adapter = classify_adapter();
 
-  if (const ScreenSize* size = usable_text_mode(found, rows)) {
+  if (const ScreenSize* size = usable_text_mode(found, counted_rows)) {
     console.columns = found.columns;
-    console.rows = rows;
+    console.rows = size->rows;
     console.mode = found.mode;
     console.active_page = found.page;
     console.page_offset = static_cast<uint16_t>(found.page * size->page_bytes);

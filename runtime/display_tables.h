@@ -25,12 +25,34 @@ constexpr ScreenSize kScreenSizes[] = {
 };
 
 // The entry for a geometry; none for one the console does not work in.
-constexpr const ScreenSize* find_screen_size(uint8_t columns, uint8_t rows) {
+//
+// `counted_rows` is the BIOS's row count (pc::video_rows): the last row's
+// number plus one. The IBM EGA and some other EGA cards give the number of
+// rows where the last row's number belongs, so their count is one more than
+// the rows. No geometry has one row more than another, so a count one more
+// than a geometry's rows (26, 44, 51) can only be that, and is taken for it.
+constexpr const ScreenSize* find_screen_size(uint8_t columns,
+                                             uint8_t counted_rows) {
   for (const ScreenSize& size : kScreenSizes) {
-    if (size.columns == columns && size.rows == rows) return &size;
+    // The count less the rows is 0 or 1.
+    const uint8_t over = static_cast<uint8_t>(counted_rows - size.rows);
+    if (size.columns == columns && over <= 1) return &size;
   }
   return nullptr;
 }
+
+// No count could mean two geometries.
+constexpr bool counts_are_unambiguous() {
+  for (const ScreenSize& one : kScreenSizes) {
+    for (const ScreenSize& other : kScreenSizes) {
+      if (one.columns == other.columns && one.rows + 1 == other.rows) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(counts_are_unambiguous());
 
 // The default palettes loaded on EGA and VGA adapters: 16 registers and the
 // border colour (black).

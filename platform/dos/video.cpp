@@ -21,7 +21,8 @@ VideoMode video_mode() {
 }
 
 uint8_t video_rows() {
-  // Without the service DL keeps the 0 we put there.
+  // Without the service DL keeps the 0 we put there. An EGA whose DL is the
+  // number of rows gives one more: the runtime takes care of it.
   const auto r = bios_video({0x1130, 0x0000, 0, 0});
   return low(r.dx) == 0 ? 25 : static_cast<uint8_t>(low(r.dx) + 1);
 }

@@ -476,7 +476,9 @@ VideoMode video_mode() {
 }
 
 uint8_t video_rows() {
-  return static_cast<uint8_t>(current_run().screen.rows());
+  const int rows = current_run().screen.rows();
+  return static_cast<uint8_t>(
+      current_run().machine.bios_counts_rows_in_dl ? rows + 1 : rows);
 }
 
 bool display_combination(uint8_t& code) {

@@ -70,6 +70,10 @@ struct Machine {
   bool monochrome_display = false;  // a mono monitor on an EGA, VGA or MCGA
   // ... unless these raw answers are given instead.
   std::optional<AdapterAnswers> adapter_answers;
+  // INT 10h 1130h puts the number of rows in DL instead of the last row's
+  // number, as the IBM EGA and some other EGA cards do: pc::video_rows()
+  // gives one more than the screen's rows.
+  bool bios_counts_rows_in_dl = false;
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
   uint16_t cursor_shape = 0x0607;
