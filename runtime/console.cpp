@@ -354,13 +354,14 @@ void console_setup() {
   const pc::Cursor cursor = pc::cursor(found.page);
   console.shape_sent =
       console.mode_reset_pending ? kShapeUnknown : cursor.shape;
+  // A hidden or inverted cursor comes back in the mode's usual shape, and so
+  // does one read in a mode that the console replaces: that shape was for
+  // other cells, or means nothing (SeaVGABIOS gives 0000h in mode 13h).
   const bool hidden_or_inverted = (cursor.shape >> 8) > (cursor.shape & 0xFF);
-  if (hidden_or_inverted) {
-    const bool mono_25 = console.mode == 7 && console.rows == 25;
-    console.startup_cursor_shape = mono_25 ? 0x0C0C : 0x0707;
-  } else {
-    console.startup_cursor_shape = cursor.shape;
-  }
+  console.startup_cursor_shape =
+      hidden_or_inverted || console.mode_reset_pending
+          ? usual_cursor_shape(console.mode, console.rows)
+          : cursor.shape;
 
   if (console.mode_reset_pending) {
     console.cursor_row = 1;

@@ -54,6 +54,14 @@ constexpr bool counts_are_unambiguous() {
 }
 static_assert(counts_are_unambiguous());
 
+// The cursor shape a text mode comes back with when the shape found cannot:
+// scan lines 7 to 7 of the 8-line cells in which the BIOS numbers the
+// colour modes' lines and those of 43 or 50 rows, 12 to 12 of the
+// monochrome mode's 14-line cells at 25 rows.
+constexpr uint16_t usual_cursor_shape(uint8_t mode, uint8_t rows) {
+  return mode == 7 && rows == 25 ? 0x0C0C : 0x0707;
+}
+
 // The default palettes loaded on EGA and VGA adapters: 16 registers and the
 // border colour (black).
 enum class PaletteKind : uint8_t { Monochrome, Colour200Line, Colour };

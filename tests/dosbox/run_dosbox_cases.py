@@ -94,10 +94,12 @@ SCREEN_CASES = [
     Case("50-row VGA screen", b" 100", setup="M=03 L50 F C=0A05 S=0607",
          exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), shape=0x0607,
          mode=3, columns=80, rows=50),
+    # The shape read in mode 13h (0607h here, 0000h from SeaVGABIOS) was
+    # no text cursor's: the 40-column mode's usual one comes back.
     Case("graphics mode 13h at the start: a 40-column text mode", b" 100",
          setup="M=13", exit_code=1,
          screen={1: BANNER, 2: AUTHOR, 5: MATCH},
-         cursor=(6, 1), columns=40, rows=25),
+         cursor=(6, 1), shape=0x0707, mode=1, columns=40, rows=25),
     Case("DOS 2.00: the fatal report, nothing else", b" 100", dos="2 0",
          stdout_file=True, exit_code=0,
          stdout=b"\r\nRequires DOS 2.10 or later\r\n", untouched=True,

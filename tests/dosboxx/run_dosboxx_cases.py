@@ -132,8 +132,8 @@ def screen_cases():
                    shape=0x0607, mode=3, columns=80, rows=25)),
         XCase(Case("machine=mcga: graphics mode 13h at the start: 40-column "
                    "colour text mode", b" 100", machine="mcga", setup="M=13",
-                   exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1), mode=1,
-                   columns=40, rows=25)),
+                   exit_code=1, screen=VERDICT_SCREEN, cursor=(6, 1),
+                   shape=0x0707, mode=1, columns=40, rows=25)),
         # The same MCGA with the BIOS's answer made 0Bh, the monochrome
         # analogue monitor: MCGA has no mode 7, so a colour mode again.
         XCase(Case("machine=mcga, monochrome monitor: a colour text mode, "

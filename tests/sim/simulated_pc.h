@@ -76,6 +76,8 @@ struct Machine {
   bool bios_counts_rows_in_dl = false;
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
+  // What INT 10h 03h gives at the start; SeaVGABIOS gives 0000h in mode 13h,
+  // where others give 0607h.
   uint16_t cursor_shape = 0x0607;
   // Cells at the start, row by row; blank with 07h when empty.
   std::vector<std::pair<uint8_t, uint8_t>> initial_cells;

@@ -1158,7 +1158,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2},
         ShapeCase{"hidden_colour_50_rows", 3, 50, Adapter::Vga, 0x2607, 0x0707,
                   2},
-        ShapeCase{"after_mode_reset", 0x13, 25, Adapter::Vga, 0x0607, 0x0607,
+        ShapeCase{"after_mode_reset", 0x13, 25, Adapter::Vga, 0x0607, 0x0707,
                   2}),
     named_cases::by_name);
 

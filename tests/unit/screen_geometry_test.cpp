@@ -1,6 +1,7 @@
 // The whole program on screens whose BIOS answers differ from the usual
 // ones: a BIOS that gives the number of rows where INT 10h 1130h gives the
-// last row's number (the IBM EGA).
+// last row's number (the IBM EGA), and a cursor shape read in a graphics
+// mode, which the console replaces with a text mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,71 @@ INSTANTIATE_TEST_SUITE_P(
         // A count one more than no geometry is refused as any other.
         CountCase{"vga_80x30_reset", Adapter::Vga, false, 3, 80, 30, 0, 3, 25,
                   0, true}),
+    named_cases::by_name);
+
+// ---------------------------------------------------------------------------
+// The cursor shape after a mode the console replaced
+// ---------------------------------------------------------------------------
+
+struct ShapeCase {
+  const char* name;
+  Adapter adapter;
+  bool monochrome_display;
+  uint8_t mode;  // found at the start
+  uint8_t columns;
+  uint8_t rows;
+  uint16_t start_shape;  // what INT 10h 03h gave at the start
+  uint8_t used_mode;
+  uint16_t end_shape;
+};
+
+class ShapeAfterTheRun : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ShapeAfterTheRun, IsTheNewModesUsualOneWhenTheModeWasReplaced) {
+  const ShapeCase& c = GetParam();
+  sim::Machine m = verdict_machine();
+  m.adapter = c.adapter;
+  m.monochrome_display = c.monochrome_display;
+  m.mode = c.mode;
+  m.columns = c.columns;
+  m.rows = c.rows;
+  m.cursor_shape = c.start_shape;
+  const sim::Result r = sim::run(m);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.mode, c.used_mode);
+  EXPECT_EQ(r.cursor_shape, c.end_shape);
+  // Hidden at the first clear, shown at the end.
+  EXPECT_EQ(r.cursor_shape_sets, 2);
+  expect_screen(r, verdict_rows());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ShapeAfterTheRun,
+    testing::Values(
+        // SeaVGABIOS in mode 13h: 0000h, a line at the top of the cell.
+        ShapeCase{"seavgabios_13h", Adapter::Vga, false, 0x13, 40, 25, 0x0000,
+                  1, 0x0707},
+        // DOSBox, the LGPL VGA BIOS and Bochs in mode 13h: 0607h.
+        ShapeCase{"other_bioses_13h", Adapter::Vga, false, 0x13, 40, 25, 0x0607,
+                  1, 0x0707},
+        ShapeCase{"vga_12h", Adapter::Vga, false, 0x12, 80, 30, 0x0000, 3,
+                  0x0707},
+        ShapeCase{"cga_graphics_6", Adapter::Cga, false, 6, 80, 25, 0x0000, 3,
+                  0x0707},
+        // Mode 7 with 25 rows: the 14-line cell's scan lines 12 to 12.
+        ShapeCase{"ega_mono_graphics_0Fh", Adapter::Ega, true, 0x0F, 80, 25,
+                  0x0000, 7, 0x0C0C},
+        // A text mode of a geometry the console does not work in is
+        // replaced too: its shape was for other cells.
+        ShapeCase{"vga_text_30_rows", Adapter::Vga, false, 3, 80, 30, 0x0D0E, 3,
+                  0x0707},
+        // Text modes kept keep the shape found, 0000h too.
+        ShapeCase{"text_kept_0000", Adapter::Vga, false, 3, 80, 25, 0x0000, 3,
+                  0x0000},
+        ShapeCase{"text_kept_0607", Adapter::Vga, false, 1, 40, 25, 0x0607, 1,
+                  0x0607},
+        ShapeCase{"mono_kept_0B0C", Adapter::Monochrome, false, 7, 80, 25,
+                  0x0B0C, 7, 0x0B0C}),
     named_cases::by_name);
 
 }  // namespace
