@@ -78,10 +78,16 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                                           (row * layout.columns + column) * 2);
   const uint16_t cursor_word =
       static_cast<uint16_t>(row << 8 | (column + count));
+  // Both loops end on `loop`, which with CX = 0 would run 65,536 times: no
+  // cells, no loop. (The loop below halves the count first; its jcxz keeps a
+  // count of 1 out of the same trap.)
   if (count != 0) {
     if (layout.wait_for_retrace) {
       store_between_retraces(offset, chars, count, attribute);
     } else {
+      // The cell in AX: the attribute in AH throughout, each lodsb writing
+      // the character into AL.
+      uint16_t cell = static_cast<uint16_t>(attribute << 8);
       asm volatile(
           "pushw %%es\n\t"
           "movw %[segment], %%es\n\t"
@@ -98,9 +104,8 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
           "loop 1b\n"
           "2:\n\t"
           "popw %%es"
-          : "+S"(chars), "+D"(offset), "+c"(count)
-          : "a"(static_cast<uint16_t>(attribute << 8)), [segment] "m"(
-                                                            layout.segment)
+          : "+S"(chars), "+D"(offset), "+c"(count), "+a"(cell)
+          : [segment] "m"(layout.segment)
           : "memory", "cc");
     }
   }
