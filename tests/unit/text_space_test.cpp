@@ -269,7 +269,7 @@ void finish_into(TextVariable& variable, const std::string& bytes) {
   const runtime::TextRoom room = runtime::TextRoom::find();
   ASSERT_GE(room.length(), bytes.size());
   std::memcpy(room.bytes(), bytes.data(), bytes.size());
-  room.finish(variable, static_cast<uint16_t>(bytes.size()));
+  runtime::TextRoom::finish(variable, static_cast<uint16_t>(bytes.size()));
 }
 
 // A room finished into a variable replaces the variable's text: also when
