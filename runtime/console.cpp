@@ -280,6 +280,14 @@ uint16_t current_column() {
                                    : console.cursor_column;
 }
 
+#if __STDC_HOSTED__
+bool fast_paths_taken() { return write_text_paths.fast_paths; }
+void count_text_by_byte() { ++write_text_paths.texts_by_byte; }
+#else
+constexpr bool fast_paths_taken() { return true; }
+void count_text_by_byte() {}
+#endif
+
 bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
   for (uint16_t i = 0; i < length; ++i) {
     if (bytes[i] < 0x20) return true;
@@ -300,7 +308,8 @@ void write_text(TextRef text) {
   }
 
   const uint8_t* bytes = text.bytes();
-  const bool plain = text.known_plain() || !holds_control_byte(bytes, length);
+  const bool plain = fast_paths_taken() &&
+                     (text.known_plain() || !holds_control_byte(bytes, length));
   if (console.output_redirected) {
     // Bytes from 20h up leave the line as they are and move the column by
     // one each.
@@ -317,6 +326,7 @@ void write_text(TextRef text) {
         static_cast<uint8_t>(console.cursor_column + length);
     return;
   }
+  count_text_by_byte();
   for (uint16_t i = 0; i < length; ++i) write_char(bytes[i]);
 }
 
@@ -429,5 +439,14 @@ void advance_cursor_line() {
 
 bool output_redirected() { return console.output_redirected; }
 bool input_redirected() { return console.input_redirected; }
+
+#if __STDC_HOSTED__
+constinit WriteTextPaths write_text_paths{};
+
+ConsoleCursor console_cursor() {
+  return ConsoleCursor{console.cursor_row, console.cursor_column,
+                       console.output_column};
+}
+#endif
 
 }  // namespace runtime
