@@ -1,7 +1,5 @@
 #include "runtime/console.h"
 
-#include <stddef.h>
-
 #include "platform/pc.h"
 #include "runtime/adapter_class.h"
 #include "runtime/display_tables.h"
@@ -23,8 +21,7 @@ struct ConsoleState {
   uint8_t rows;
   uint8_t window_top;
   uint8_t window_bottom;
-  // The logical cursor, from 1. The column lies first, so that the two read
-  // as one little-endian word are the BIOS's DX for the cursor plus 0101h.
+  // The logical cursor, from 1.
   uint8_t cursor_column;  // columns + 1 while a wrap is pending
   uint8_t cursor_row;
   uint8_t active_page;
@@ -117,7 +114,9 @@ void scroll_window() {
 }
 
 // The first output to the screen: the mode reset and scroll left pending at
-// the start, and the palette.
+// the start, and the palette. Out of line, as it runs once a run: taken into
+// prepare_screen's callers it was 216 bytes more for 4 instructions fewer
+// (g++ 12.2, which keeps it out of line without being told, too).
 [[gnu::noinline]] void set_up_screen() {
   console.screen_used = true;
   if (console.mode_reset_pending) {
@@ -137,17 +136,14 @@ void scroll_window() {
   if (!console.screen_used) set_up_screen();
 }
 
-static_assert(offsetof(ConsoleState, cursor_row) ==
-              offsetof(ConsoleState, cursor_column) + 1);
-
-// Puts the display's cursor at the logical cursor. The row and the column,
-// each less one, are taken at once, as the word of the two less 0101h.
+// Puts the display's cursor at the logical cursor. Tried and left out
+// (g++ 12.2): the row and the column read as one word less 0101h, as they
+// lie side by side, 77 instructions a run fewer with the texts on the
+// screen and 22 on NUL, for 32 bytes; this taken into its two callers, 17
+// fewer for 52 bytes.
 void place_display_cursor() {
-  uint16_t place;
-  __builtin_memcpy(&place, &console.cursor_column, 2);
-  place = static_cast<uint16_t>(place - 0x0101);
-  pc::set_cursor_position(console.active_page, static_cast<uint8_t>(place >> 8),
-                          static_cast<uint8_t>(place));
+  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
+                          console.cursor_column - 1);
 }
 
 // Puts the display's cursor at the logical cursor, hidden.
@@ -196,6 +192,8 @@ void blank_screen() {
   console.cursor_column = 1;
 }
 
+// Taken into write_char: out of line it was 40 instructions a run more with
+// the texts on NUL, and 16 bytes more (g++ 12.2).
 void write_redirected(uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
     static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
@@ -307,6 +305,13 @@ void write_text(TextRef text) {
     write_char(0x0D);
   }
 
+  // Two fast paths for a text without control bytes, each doing what
+  // writing it byte by byte would do (tests/unit/write_text_paths_test.cpp
+  // holds them to that): on a redirected output the text goes out at once,
+  // 4,505 of a run's 9,592 instructions fewer with the texts on NUL; on the
+  // screen a text that fits on the rest of the row is stored as one run of
+  // cells, 6,976 of 11,703 fewer with the texts on the screen. Both cost 188
+  // bytes (benchmarks/dos/count_instructions.py; g++ 12.2).
   const uint8_t* bytes = text.bytes();
   const bool plain = fast_paths_taken() &&
                      (text.known_plain() || !holds_control_byte(bytes, length));
@@ -407,6 +412,9 @@ void console_restore() {
 [[gnu::noinline]] void print_line(TextRef text) {
   const ServiceCall call{__builtin_return_address(0)};
   write_text(text);
+  // Tried and left out (g++ 12.2): the line end written by a function of
+  // its own, past write_char's tests, 70 instructions a run fewer with the
+  // texts on NUL and 50 on the screen, for 60 bytes.
   write_char(0x0D);
 }
 
