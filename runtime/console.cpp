@@ -138,9 +138,9 @@ void scroll_window() {
 
 // Puts the display's cursor at the logical cursor. Tried and left out
 // (g++ 12.2): the row and the column read as one word less 0101h, as they
-// lie side by side, 77 instructions a run fewer with the texts on the
-// screen and 22 on NUL, for 32 bytes; this taken into its two callers, 17
-// fewer for 52 bytes.
+// lie side by side, 35 instructions a run fewer with the texts on the
+// screen and 10 on NUL, for 12 bytes; this taken into its two callers, 15
+// and 5 fewer for 40 bytes.
 void place_display_cursor() {
   pc::set_cursor_position(console.active_page, console.cursor_row - 1,
                           console.cursor_column - 1);
@@ -193,7 +193,7 @@ void blank_screen() {
 }
 
 // Taken into write_char: out of line it was 40 instructions a run more with
-// the texts on NUL, and 16 bytes more (g++ 12.2).
+// the texts on NUL (10 fewer on the screen), and 20 bytes more (g++ 12.2).
 void write_redirected(uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
     static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
@@ -308,9 +308,9 @@ void write_text(TextRef text) {
   // Two fast paths for a text without control bytes, each doing what
   // writing it byte by byte would do (tests/unit/write_text_paths_test.cpp
   // holds them to that): on a redirected output the text goes out at once,
-  // 4,505 of a run's 9,592 instructions fewer with the texts on NUL; on the
+  // 4,507 of a run's 9,610 instructions fewer with the texts on NUL; on the
   // screen a text that fits on the rest of the row is stored as one run of
-  // cells, 6,976 of 11,703 fewer with the texts on the screen. Both cost 188
+  // cells, 6,978 of 11,681 fewer with the texts on the screen. Both cost 184
   // bytes (benchmarks/dos/count_instructions.py; g++ 12.2).
   const uint8_t* bytes = text.bytes();
   const bool plain = fast_paths_taken() &&
@@ -413,7 +413,7 @@ void console_restore() {
   const ServiceCall call{__builtin_return_address(0)};
   write_text(text);
   // Tried and left out (g++ 12.2): the line end written by a function of
-  // its own, past write_char's tests, 70 instructions a run fewer with the
+  // its own, past write_char's tests, 80 instructions a run fewer with the
   // texts on NUL and 50 on the screen, for 60 bytes.
   write_char(0x0D);
 }

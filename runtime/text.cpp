@@ -120,11 +120,11 @@ void make_room_for(uint16_t length) {
 // writer of a block's header.
 //
 // Taken into its three callers, since each item read into a slot places a
-// block: a call each time was 242 instructions a run more for 92 bytes less
+// block: a call each time was 244 instructions a run more for 80 bytes less
 // (g++ 12.2). The header's words are stored through a pointer to it, as
 // write_word's offset top + 2 would be wrapped to 16 bits first, and as two
-// 16-bit stores: one 32-bit store of the four bytes was 55 instructions and
-// 16 bytes more.
+// 16-bit stores: one 32-bit store of the four bytes was 59 instructions and
+// 28 bytes more.
 [[gnu::always_inline]] inline void place_block(uint8_t owner, uint16_t length) {
   const uint16_t top = space.top;
   uint8_t* const header = space.bytes + top;

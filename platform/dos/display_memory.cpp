@@ -16,7 +16,7 @@ constexpr uint16_t kCgaStatusPort = 0x3DA;
 // the test to the store; once vertical retrace (bit 3) is seen, the rest of
 // the run is stored without waiting. Apart from the common case, so that
 // that one needs none of these registers: taken into store_cells, it made a
-// run with the texts on the screen 4 instructions longer, for 44 bytes fewer
+// run with the texts on the screen 4 instructions longer, for 48 bytes fewer
 // (g++ 12.2).
 [[gnu::noinline]] void store_between_retraces(uint16_t offset,
                                               const uint8_t* chars,
