@@ -1,7 +1,5 @@
 #include "runtime/console.h"
 
-#include <stddef.h>
-
 #include "platform/pc.h"
 #include "runtime/adapter_class.h"
 #include "runtime/display_tables.h"
@@ -23,8 +21,7 @@ struct ConsoleState {
   uint8_t rows;
   uint8_t window_top;
   uint8_t window_bottom;
-  // The logical cursor, from 1. The column lies first, so that the two read
-  // as one little-endian word are the BIOS's DX for the cursor plus 0101h.
+  // The logical cursor, from 1.
   uint8_t cursor_column;  // columns + 1 while a wrap is pending
   uint8_t cursor_row;
   uint8_t active_page;
@@ -117,7 +114,9 @@ void scroll_window() {
 }
 
 // The first output to the screen: the mode reset and scroll left pending at
-// the start, and the palette.
+// the start, and the palette. Out of line, as it runs once a run: taken into
+// prepare_screen's callers it was 216 bytes more for 4 instructions fewer
+// (g++ 12.2, which keeps it out of line without being told, too).
 [[gnu::noinline]] void set_up_screen() {
   console.screen_used = true;
   if (console.mode_reset_pending) {
@@ -137,17 +136,14 @@ void scroll_window() {
   if (!console.screen_used) set_up_screen();
 }
 
-static_assert(offsetof(ConsoleState, cursor_row) ==
-              offsetof(ConsoleState, cursor_column) + 1);
-
-// Puts the display's cursor at the logical cursor. The row and the column,
-// each less one, are taken at once, as the word of the two less 0101h.
+// Puts the display's cursor at the logical cursor. Tried and left out
+// (g++ 12.2): the row and the column read as one word less 0101h, as they
+// lie side by side, 35 instructions a run fewer with the texts on the
+// screen and 10 on NUL, for 12 bytes; this taken into its two callers, 15
+// and 5 fewer for 40 bytes.
 void place_display_cursor() {
-  uint16_t place;
-  __builtin_memcpy(&place, &console.cursor_column, 2);
-  place = static_cast<uint16_t>(place - 0x0101);
-  pc::set_cursor_position(console.active_page, static_cast<uint8_t>(place >> 8),
-                          static_cast<uint8_t>(place));
+  pc::set_cursor_position(console.active_page, console.cursor_row - 1,
+                          console.cursor_column - 1);
 }
 
 // Puts the display's cursor at the logical cursor, hidden.
@@ -196,6 +192,8 @@ void blank_screen() {
   console.cursor_column = 1;
 }
 
+// Taken into write_char: out of line it was 40 instructions a run more with
+// the texts on NUL (10 fewer on the screen), and 20 bytes more (g++ 12.2).
 void write_redirected(uint8_t byte) {
   if (byte == 0x0D || byte == 0x0A) {
     static constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
@@ -280,6 +278,14 @@ uint16_t current_column() {
                                    : console.cursor_column;
 }
 
+#if __STDC_HOSTED__
+bool fast_paths_taken() { return write_text_paths.fast_paths; }
+void count_text_by_byte() { ++write_text_paths.texts_by_byte; }
+#else
+constexpr bool fast_paths_taken() { return true; }
+void count_text_by_byte() {}
+#endif
+
 bool holds_control_byte(const uint8_t* bytes, uint16_t length) {
   for (uint16_t i = 0; i < length; ++i) {
     if (bytes[i] < 0x20) return true;
@@ -299,8 +305,16 @@ void write_text(TextRef text) {
     write_char(0x0D);
   }
 
+  // Two fast paths for a text without control bytes, each doing what
+  // writing it byte by byte would do (tests/unit/write_text_paths_test.cpp
+  // holds them to that): on a redirected output the text goes out at once,
+  // 4,507 of a run's 9,610 instructions fewer with the texts on NUL; on the
+  // screen a text that fits on the rest of the row is stored as one run of
+  // cells, 6,978 of 11,681 fewer with the texts on the screen. Both cost 184
+  // bytes (benchmarks/dos/count_instructions.py; g++ 12.2).
   const uint8_t* bytes = text.bytes();
-  const bool plain = text.known_plain() || !holds_control_byte(bytes, length);
+  const bool plain = fast_paths_taken() &&
+                     (text.known_plain() || !holds_control_byte(bytes, length));
   if (console.output_redirected) {
     // Bytes from 20h up leave the line as they are and move the column by
     // one each.
@@ -317,6 +331,7 @@ void write_text(TextRef text) {
         static_cast<uint8_t>(console.cursor_column + length);
     return;
   }
+  count_text_by_byte();
   for (uint16_t i = 0; i < length; ++i) write_char(bytes[i]);
 }
 
@@ -398,6 +413,9 @@ void console_restore() {
 [[gnu::noinline]] void print_line(TextRef text) {
   const ServiceCall call{__builtin_return_address(0)};
   write_text(text);
+  // Tried and left out (g++ 12.2): the line end written by a function of
+  // its own, past write_char's tests, 80 instructions a run fewer with the
+  // texts on NUL and 50 on the screen, for 60 bytes.
   write_char(0x0D);
 }
 
@@ -430,5 +448,14 @@ void advance_cursor_line() {
 
 bool output_redirected() { return console.output_redirected; }
 bool input_redirected() { return console.input_redirected; }
+
+#if __STDC_HOSTED__
+constinit WriteTextPaths write_text_paths{};
+
+ConsoleCursor console_cursor() {
+  return ConsoleCursor{console.cursor_row, console.cursor_column,
+                       console.output_column};
+}
+#endif
 
 }  // namespace runtime

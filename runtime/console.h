@@ -45,4 +45,29 @@ void advance_cursor_line();
 bool output_redirected();
 bool input_redirected();
 
+#if __STDC_HOSTED__
+// For the tests, in the hosted builds only (the tests' simulated PC and the
+// Linux program): the DOS program, built freestanding, has none of this and
+// always takes the fast paths.
+
+// A text is written byte by byte, the general form, unless it takes one of
+// two fast paths: a text without control bytes that fits on the rest of the
+// screen's row is stored as one run of cells, and one on a redirected
+// standard output is written at once.
+struct WriteTextPaths {
+  bool fast_paths = true;      // false: every text byte by byte
+  uint32_t texts_by_byte = 0;  // texts written byte by byte, counted up
+};
+extern WriteTextPaths write_text_paths;
+
+// The logical cursor: row and column from 1, the column columns + 1 while a
+// wrap is pending; and the column of a redirected standard output.
+struct ConsoleCursor {
+  uint8_t row;
+  uint8_t column;
+  uint16_t output_column;
+};
+ConsoleCursor console_cursor();
+#endif
+
 }  // namespace runtime

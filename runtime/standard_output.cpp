@@ -12,7 +12,7 @@ constinit bool device_failed = false;
 // only then.
 constinit pc::DosStatus failure{};
 
-[[gnu::noinline]] void device_failure(const pc::DosStatus& status) {
+void device_failure(const pc::DosStatus& status) {
   device_failed = true;
   if (error_number == 0) raise_critical_failure(status.critical_error);
 }

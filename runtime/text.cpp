@@ -18,6 +18,10 @@ constexpr uint16_t kFreeBlock = 0xFFFF;
 // Owners 0 to 19 are the temporaries; the rest are handed to variables when
 // they first receive a text and stay theirs for the run.
 constexpr uint8_t kOwnerCount = 64;
+// Which temporaries are in use is one 32-bit word of marks, a bit each; the
+// mark kMaxTemporaries is never set, so the lowest free mark is always
+// found (new_temporary_owner).
+static_assert(kMaxTemporaries < 32);
 
 // A text has a block exactly when it has bytes.
 struct Descriptor {
@@ -38,7 +42,6 @@ struct TextSpace {
   uint32_t temporaries_in_use;
   Descriptor owners[kOwnerCount];
 };
-static_assert(kMaxTemporaries <= 32);
 
 uint32_t temporary_mark(uint8_t owner) { return uint32_t{1} << owner; }
 
@@ -113,11 +116,21 @@ void make_room_for(uint16_t length) {
 }
 
 // Puts `owner`'s new block of `length` bytes at the top, where the room was
-// made; the owner's previous block, if any, is released already.
-void place_block(uint8_t owner, uint16_t length) {
+// made; the owner's previous block, if any, is released already. The one
+// writer of a block's header.
+//
+// Taken into its three callers, since each item read into a slot places a
+// block: a call each time was 244 instructions a run more for 80 bytes less
+// (g++ 12.2). The header's words are stored through a pointer to it, as
+// write_word's offset top + 2 would be wrapped to 16 bits first, and as two
+// 16-bit stores: one 32-bit store of the four bytes was 59 instructions and
+// 28 bytes more.
+[[gnu::always_inline]] inline void place_block(uint8_t owner, uint16_t length) {
   const uint16_t top = space.top;
-  write_word(top, owner);
-  write_word(top + 2, length);
+  uint8_t* const header = space.bytes + top;
+  const uint16_t owner_word = owner;
+  __builtin_memcpy(header, &owner_word, 2);
+  __builtin_memcpy(header + 2, &length, 2);
   Descriptor& d = space.owners[owner];
   d.offset = top + kHeaderSize;
   d.length = length;
@@ -141,7 +154,6 @@ void allocate(uint8_t owner, uint16_t length) {
 // kMaxTemporaries up is ever set, so one is always found, and it is
 // kMaxTemporaries for the 21st temporary.
 uint8_t new_temporary_owner() {
-  static_assert(kMaxTemporaries < 32);
   const uint8_t owner =
       static_cast<uint8_t>(__builtin_ctz(~space.temporaries_in_use));
   if (owner == kMaxTemporaries) {
@@ -162,7 +174,8 @@ uint8_t new_temporary_owner() {
   return owner;
 }
 
-// The next owner for a variable, holding the empty text.
+// The next owner for a variable, holding the empty text. A call: taken into
+// its two callers, it saved 6 instructions a run for 28 bytes (g++ 12.2).
 uint8_t new_variable_owner() {
   const uint8_t owner = take_variable_owner();
   space.owners[owner] = Descriptor{0, 0};
@@ -182,8 +195,18 @@ void copy_bytes(uint8_t* to, const uint8_t* from, uint16_t count) {
 
 // ---- TextRef ----
 
-TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {}
-TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
+// A TextRef takes the owner byte over as it is. An empty variable and the
+// shared empty text have the owner byte of a literal, so that they read as
+// the literal of length 0 that a TextRef starts as (length_inline); every
+// owner of the text space, 0 to kOwnerCount - 1, lies below the owner bytes
+// of literals.
+TextRef::TextRef(const TextVariable& variable) : owner_(variable.owner_) {
+  static_assert(TextVariable::kNone == kNoOwner);
+  static_assert(kOwnerCount <= kPlainLiteral && kPlainLiteral < kNoOwner);
+}
+TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {
+  static_assert(Temporary::kEmpty == kNoOwner);
+}
 
 [[gnu::always_inline]] inline const uint8_t* TextRef::bytes_inline() const {
   if (owner_ >= kPlainLiteral)
@@ -192,7 +215,7 @@ TextRef::TextRef(const Temporary& temporary) : owner_(temporary.owner_) {}
 }
 
 [[gnu::always_inline]] inline uint16_t TextRef::length_inline() const {
-  // An empty variable reads as a literal of length 0.
+  // An empty variable or temporary reads as a literal of length 0.
   if (owner_ >= kPlainLiteral) return length_;
   return space.owners[owner_].length;
 }
@@ -340,12 +363,6 @@ TextRoom TextRoom::find_for(uint16_t length) {
   return TextRoom(space.bytes + space.top + kHeaderSize, length);
 }
 
-Temporary TextRoom::finish(uint16_t length) const {
-  // Nothing was made since find(), so the new block lies where the bytes
-  // were written and keeps them.
-  return Temporary::make(length);
-}
-
 void TextRoom::finish(TextVariable& target, uint16_t length) {
   uint8_t owner = target.owner_;
   if (owner != TextVariable::kNone) {
@@ -364,19 +381,9 @@ void TextRoom::finish(TextVariable& target, uint16_t length) {
     owner = take_variable_owner();
     target.owner_ = owner;
   }
-  // Nothing was made since find(): the block goes right before the bytes,
-  // at the top.
-  const uint16_t top = space.top;
-  const uint16_t offset = top + kHeaderSize;
-  uint8_t* const header = space.bytes + top;
-  header[0] = owner;
-  header[1] = 0;
-  header[2] = static_cast<uint8_t>(length);
-  header[3] = static_cast<uint8_t>(length >> 8);
-  Descriptor& d = space.owners[owner];
-  d.offset = offset;
-  d.length = length;
-  space.top = offset + length;
+  // Nothing was made since the room was found: the block goes at the top,
+  // its header right before the bytes.
+  place_block(owner, length);
 }
 
 void reset_text_space() {

@@ -181,13 +181,12 @@ class TextRoom {
   // one would be "Out of string space").
   uint16_t length() const { return length_; }
 
-  // The text of the first `length` bytes written, at most length(); nothing
-  // may have been made since the room was found.
-  Temporary finish(uint16_t length) const;
-  // The same text assigned to `target` at once, as if that temporary were
-  // assigned to it, without the temporary: the variable's own block is
-  // made where the bytes lie, and its previous text is released. Needs no
-  // room object: the room found last lies at the top of the text space.
+  // Makes the first `length` bytes written (at most length()) the text of
+  // `target`, as if a temporary holding them were assigned to it: the
+  // variable's own block is made where the bytes lie, and its previous text
+  // is released. Nothing may have been made since the room was found; no
+  // room object is needed, as the room found last lies at the top of the
+  // text space.
   static void finish(TextVariable& target, uint16_t length);
 
  private:

@@ -15,7 +15,9 @@ constexpr uint16_t kCgaStatusPort = 0x3DA;
 // retrace (status bit 0 going from clear to set) with interrupts off from
 // the test to the store; once vertical retrace (bit 3) is seen, the rest of
 // the run is stored without waiting. Apart from the common case, so that
-// that one needs none of these registers.
+// that one needs none of these registers: taken into store_cells, it made a
+// run with the texts on the screen 4 instructions longer, for 48 bytes fewer
+// (g++ 12.2).
 [[gnu::noinline]] void store_between_retraces(uint16_t offset,
                                               const uint8_t* chars,
                                               uint16_t count,
@@ -78,10 +80,16 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
                                           (row * layout.columns + column) * 2);
   const uint16_t cursor_word =
       static_cast<uint16_t>(row << 8 | (column + count));
+  // Both loops end on `loop`, which with CX = 0 would run 65,536 times: no
+  // cells, no loop. (The loop below halves the count first; its jcxz keeps a
+  // count of 1 out of the same trap.)
   if (count != 0) {
     if (layout.wait_for_retrace) {
       store_between_retraces(offset, chars, count, attribute);
     } else {
+      // The cell in AX: the attribute in AH throughout, each lodsb writing
+      // the character into AL.
+      uint16_t cell = static_cast<uint16_t>(attribute << 8);
       asm volatile(
           "pushw %%es\n\t"
           "movw %[segment], %%es\n\t"
@@ -98,9 +106,8 @@ void store_cells(uint8_t row, uint8_t column, const uint8_t* chars,
           "loop 1b\n"
           "2:\n\t"
           "popw %%es"
-          : "+S"(chars), "+D"(offset), "+c"(count)
-          : "a"(static_cast<uint16_t>(attribute << 8)), [segment] "m"(
-                                                            layout.segment)
+          : "+S"(chars), "+D"(offset), "+c"(count), "+a"(cell)
+          : [segment] "m"(layout.segment)
           : "memory", "cc");
     }
   }

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "runtime/text.h"
+#include "tests/named_cases.h"
 #include "tests/unit/service_run.h"
 
 namespace {
 
+using named_cases::PrintTo;
 using runtime::Literal;
 using runtime::Temporary;
 using runtime::TextRef;
@@ -269,7 +271,7 @@ void finish_into(TextVariable& variable, const std::string& bytes) {
   const runtime::TextRoom room = runtime::TextRoom::find();
   ASSERT_GE(room.length(), bytes.size());
   std::memcpy(room.bytes(), bytes.data(), bytes.size());
-  room.finish(variable, static_cast<uint16_t>(bytes.size()));
+  runtime::TextRoom::finish(variable, static_cast<uint16_t>(bytes.size()));
 }
 
 // A room finished into a variable replaces the variable's text: also when
@@ -391,14 +393,11 @@ TEST(TextSpaceRoom, VariablesSideBySideAreForgottenAtOnce) {
 // ---- left ----
 
 struct LeftCase {
+  const char* name;
   const char* source;
   int16_t count;
   const char* expected;
 };
-
-void PrintTo(const LeftCase& c, std::ostream* out) {
-  *out << c.source << " " << c.count;
-}
 
 class LeftPart : public testing::TestWithParam<LeftCase> {};
 
@@ -442,12 +441,17 @@ TEST_P(LeftPart, OfAVariable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, LeftPart,
-    testing::Values(LeftCase{"/HELP", 0, ""}, LeftCase{"/HELP", 1, "/"},
-                    LeftCase{"/HELP", 2, "/H"}, LeftCase{"/HELP", 4, "/HEL"},
-                    LeftCase{"/HELP", 5, "/HELP"},
-                    LeftCase{"/HELP", 6, "/HELP"},
-                    LeftCase{"/HELP", 32767, "/HELP"}, LeftCase{"", 0, ""},
-                    LeftCase{"", 2, ""}, LeftCase{"?", 2, "?"}));
+    testing::Values(LeftCase{"none", "/HELP", 0, ""},
+                    LeftCase{"one_byte", "/HELP", 1, "/"},
+                    LeftCase{"two_bytes", "/HELP", 2, "/H"},
+                    LeftCase{"all_but_one", "/HELP", 4, "/HEL"},
+                    LeftCase{"the_length", "/HELP", 5, "/HELP"},
+                    LeftCase{"past_the_length", "/HELP", 6, "/HELP"},
+                    LeftCase{"the_longest_count", "/HELP", 32767, "/HELP"},
+                    LeftCase{"none_of_the_empty_text", "", 0, ""},
+                    LeftCase{"two_of_the_empty_text", "", 2, ""},
+                    LeftCase{"two_of_one_byte", "?", 2, "?"}),
+    named_cases::by_name);
 
 TEST(LeftPartErrors, NegativeCountIsIllegalFunctionCall) {
   for (const int16_t count : {int16_t{-1}, int16_t{-32768}}) {
@@ -505,14 +509,11 @@ TEST(LiteralKinds, PlainLiteralsAreKnownWhenCompiled) {
 // ---- equal ----
 
 struct CompareCase {
+  const char* name;
   std::string a;
   std::string b;
   bool equal;
 };
-
-void PrintTo(const CompareCase& c, std::ostream* out) {
-  *out << testing::PrintToString(c.a) << " " << testing::PrintToString(c.b);
-}
 
 class TextComparison : public testing::TestWithParam<CompareCase> {};
 
@@ -534,13 +535,21 @@ TEST_P(TextComparison, EqualForEveryKindOfText) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, TextComparison,
     testing::Values(
-        CompareCase{"100", "100", true}, CompareCase{"100", "100 ", false},
-        CompareCase{" 100", "100", false}, CompareCase{"", "", true},
-        CompareCase{"", "A", false}, CompareCase{"sysop", "SYSOP", false},
-        CompareCase{"100", "200", false}, CompareCase{"99", "100", false},
-        CompareCase{"AB", "ABC", false}, CompareCase{"B", "ABC", false},
-        CompareCase{"\x84", "z", false}, CompareCase{"A\xFF", "A\x01", false},
-        CompareCase{std::string("A\0B", 3), std::string("A\0C", 3), false},
-        CompareCase{std::string("A\0", 2), "A", false}));
+        CompareCase{"same_bytes", "100", "100", true},
+        CompareCase{"a_trailing_blank", "100", "100 ", false},
+        CompareCase{"a_leading_blank", " 100", "100", false},
+        CompareCase{"both_empty", "", "", true},
+        CompareCase{"empty_and_not", "", "A", false},
+        CompareCase{"other_case", "sysop", "SYSOP", false},
+        CompareCase{"other_digit", "100", "200", false},
+        CompareCase{"shorter_number", "99", "100", false},
+        CompareCase{"a_start_of_the_other", "AB", "ABC", false},
+        CompareCase{"shorter_and_greater", "B", "ABC", false},
+        CompareCase{"a_byte_from_80h", "\x84", "z", false},
+        CompareCase{"last_byte_ffh_and_01h", "A\xFF", "A\x01", false},
+        CompareCase{"after_a_nul_byte", std::string("A\0B", 3),
+                    std::string("A\0C", 3), false},
+        CompareCase{"a_nul_byte_more", std::string("A\0", 2), "A", false}),
+    named_cases::by_name);
 
 }  // namespace
