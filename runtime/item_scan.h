@@ -499,14 +499,4 @@ inline const uint8_t* nul_run_end_wide(const uint8_t* at, const uint8_t* end) {
 
 #endif
 
-// The reader's way of passing items that are not kept.
-inline const uint8_t* plain_items_end(const uint8_t* at, const uint8_t* end,
-                                      uint16_t limit) {
-#ifdef __SSE2__
-  return PlainItemsScan::items_end(at, end, limit);
-#else
-  return plain_items_end_bytewise(at, end, limit);
-#endif
-}
-
 }  // namespace runtime::item_scan

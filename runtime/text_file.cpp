@@ -6,12 +6,12 @@
 #include "runtime/error_report.h"
 #include "runtime/file_path.h"
 #include "runtime/item_scan.h"
+#include "runtime/reader_config.h"
 #include "runtime/service_call.h"
 
 namespace runtime {
 namespace {
 
-constexpr uint16_t kBlockSize = 512;  // one DOS read
 // The level check opens one file at a time. Four slots leave a program of
 // these services room for a few more, while the table stays small in the
 // DOS program's one segment (about 2 KB there); a fifth open finds no room
@@ -24,11 +24,14 @@ using item_scan::kCtrlZ;
 using item_scan::kLineFeed;
 using item_scan::kQuote;
 using item_scan::RunEnd;
+using reader_config::kBufferSize;
+using reader_config::kPassPlainItems;
 constexpr uint8_t kSpace = ' ';
 constexpr uint8_t kTab = 0x09;
 
-#ifdef __SSE2__
-// Runs are found 64 bytes at a time (item_scan.h).
+#if MOLTVANE_WIDE_READER
+// Runs are found 64 bytes at a time, and items that are not kept passed many
+// at once (item_scan.h).
 class RunScan : public item_scan::WideScan {
  public:
   static const uint8_t* nul_run_end(const uint8_t* at, const uint8_t* end) {
@@ -37,13 +40,13 @@ class RunScan : public item_scan::WideScan {
 };
 constexpr size_t kBufferAlignment = item_scan::kWindow;
 constexpr size_t kBufferSlack = item_scan::kWindow;
-// Room for as many bytes as the port reads at once at most (pc.h), so that
-// few reads take the file in.
-constexpr uint16_t kBufferSize = 32768;
-constexpr bool kPassPlainItems = true;
 uint16_t read_size() {
   const uint16_t block = pc::file_read_block();
   return block < kBufferSize ? block : kBufferSize;
+}
+const uint8_t* plain_items_end(const uint8_t* at, const uint8_t* end,
+                               uint16_t limit) {
+  return item_scan::PlainItemsScan::items_end(at, end, limit);
 }
 #else
 // Runs are found byte by byte.
@@ -60,11 +63,11 @@ constexpr size_t kBufferAlignment = 1;
 // The NUL, and the byte after it that the end of a common item is read with
 // (read_common_item).
 constexpr size_t kBufferSlack = 2;
-constexpr uint16_t kBufferSize = kBlockSize;
-// The DOS program has no room for pass_plain_items: its items are all read
-// by read_common_item or read_one_item.
-constexpr bool kPassPlainItems = false;
-constexpr uint16_t read_size() { return kBlockSize; }
+constexpr uint16_t read_size() { return kBufferSize; }
+// Passes none (kPassPlainItems is false): not called.
+const uint8_t* plain_items_end(const uint8_t* at, const uint8_t*, uint16_t) {
+  return at;
+}
 #endif
 
 // A file number no open file has: a slot that holds it is free.
@@ -343,7 +346,7 @@ bool read_common_item(InputFile& file, uint16_t& kept) {
 // or would be too long, or may reach past the bytes read, for read_one_item
 // to read: this only passes the items of the common kind, many at once.
 void pass_plain_items(InputFile& file, uint16_t limit) {
-  file.next = item_scan::plain_items_end(file.next, file.end, limit);
+  file.next = plain_items_end(file.next, file.end, limit);
 }
 
 // Reads the next item into `slot` by every rule, or without a slot reads

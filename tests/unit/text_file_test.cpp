@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/error_numbers.h"
+#include "runtime/reader_config.h"
 #include "tests/named_cases.h"
 #include "tests/unit/service_run.h"
 
@@ -529,8 +530,9 @@ TEST_P(LargerReads, ChangeNothing) {
     for (std::size_t i = 0; i < read.items.size(); ++i) {
       EXPECT_TRUE(same_bytes(larger.items[i], read.items[i])) << "item " << i;
     }
+    // The DOS program's reader reads 512 bytes all the same.
     for (const sim::FileRead& r : larger.result.file_reads) {
-      EXPECT_EQ(r.count, block);
+      EXPECT_EQ(r.count, std::min(block, runtime::reader_config::kBufferSize));
     }
     expect_skipping_changes_nothing(m);
   }
