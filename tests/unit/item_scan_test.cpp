@@ -2,8 +2,6 @@
 // on any bytes: the DOS program's byte-wise loop and the one that reads 64
 // bytes at a time; and the two ways of passing items that are not kept stop
 // at the same byte.
-#include "runtime/item_scan.h"
-
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -12,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/item_scan_wide.h"
+
 #ifdef __SSE2__
 
 namespace {
 
 using namespace runtime::item_scan;
+using runtime::item_bytes::kPlainRunEnd;
+using runtime::item_bytes::kQuotedRunEnd;
 
 // A buffer as the reader keeps one: aligned, `length` bytes drawn mostly
 // from the bytes that end or change an item, then a NUL and room for the
