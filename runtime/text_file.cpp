@@ -417,21 +417,25 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
   file.next = plain_items_end(file.next, file.end, limit);
 }
 
-// Reads the next item into `slot` by every rule, or without a slot reads
-// every item left, none of them kept (each counted afresh). One loop for
-// both, so that read_one_item has one caller and is inlined there, and
-// reading item after item costs no call per item. The length of the value
-// read into the slot is returned, for the caller to finish the room into it.
+// Reads the next item by every rule into the text space's room, and gives
+// the length of its value, for the caller to finish the room into the slot.
 // Kept out of read_item, so that the common item read there needs few
 // registers saved.
-[[gnu::noinline]] uint16_t read_other_items(InputFile& file, bool to_end) {
-  if (to_end && peek_byte(file) < 0) return 0;
-  ItemGatherer item(!to_end);
+[[gnu::noinline]] uint16_t read_kept_item(InputFile& file) {
+  ItemGatherer item(true);
+  return read_one_item(file, item) ? item.quoted() : item.plain();
+}
+
+// Reads every item left by every rule, none of them kept (each counted
+// afresh), in one loop, so that reading item after item costs no call per
+// item.
+[[gnu::noinline]] void drop_items_left(InputFile& file) {
+  if (peek_byte(file) < 0) return;
+  ItemGatherer item(false);
   for (;;) {
-    const bool quoted = read_one_item(file, item);
-    if (!to_end) return quoted ? item.quoted() : item.plain();
+    read_one_item(file, item);
     if (kPassPlainItems) pass_plain_items(file, item.limit());
-    if (peek_byte(file) < 0) return 0;
+    if (peek_byte(file) < 0) return;
     item.next_item();
   }
 }
@@ -499,13 +503,14 @@ static_assert(kNul <= kCtrlZ);
 [[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
+  if (slot == kEveryItemLeft) {
+    drop_items_left(file);
+    return;
+  }
   // An item read into the slot, of either kind, is finished at one place, so
   // that the finishing is taken in here.
   uint16_t kept;
-  if (slot == nullptr || !read_common_item(file, kept)) {
-    kept = read_other_items(file, slot == nullptr);
-    if (slot == nullptr) return;
-  }
+  if (!read_common_item(file, kept)) kept = read_kept_item(file);
   TextRoom::finish(*slot, kept);
 }
 

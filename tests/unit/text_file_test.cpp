@@ -429,7 +429,7 @@ Reading read_keeping(const sim::Machine& m, std::size_t kept,
       if (reading.items.size() < kept) {
         reading.items.push_back(next_item(item));
       } else {
-        read_item(1, nullptr);
+        read_item(1, runtime::kEveryItemLeft);
       }
     }
     reading.at_end_afterwards = at_end(1);
@@ -725,12 +725,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"end_test_of_unopened_number", nullptr,
                   [] { (void)at_end(1); }, "Bad file name or number", true},
         ErrorCase{"read_of_unopened_number", nullptr,
-                  [] { read_item(1, nullptr); }, "Bad file name or number",
-                  true},
+                  [] { read_item(1, runtime::kEveryItemLeft); },
+                  "Bad file name or number", true},
         ErrorCase{"read_of_other_number", nullptr,
                   [] {
                     open_input(kItemsName, 1);
-                    read_item(2, nullptr);
+                    read_item(2, runtime::kEveryItemLeft);
                   },
                   "Bad file name or number", false},
         // Number 0 names no file, also while slots are free.
@@ -751,7 +751,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                     open_input(kItemsName, 1);
                     close_file(1);
-                    read_item(1, nullptr);
+                    read_item(1, runtime::kEveryItemLeft);
                   },
                   "Bad file name or number", false},
         ErrorCase{"number_already_open", nullptr,
