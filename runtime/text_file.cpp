@@ -121,7 +121,7 @@ static_assert(kBufferSlack >= 2, "the NUL and the byte after it");
 
 // Refills the buffer by one read once every byte of it has been taken.
 // False when the end of the file is met.
-[[gnu::noinline]] bool refill(InputFile& file) {
+bool refill(InputFile& file) {
   if (!file.more_data) return false;
   uint16_t got = 0;
   const pc::DosStatus status =
@@ -319,6 +319,14 @@ uint16_t pair_at(const uint8_t* at) {
 
 // ---- The common item ----
 
+// A way of its own for the items that need no rule but their end, which are
+// nearly all of a caller file's. It is what makes the DOS program's reading
+// cheap: counted by benchmarks/dos/count_instructions.py (g++ 12.2) on the
+// example caller file, a run takes 7,727 instructions without it and 5,128
+// with it, for 180 bytes of MOLTVANE.COM. The tests compare its items with
+// read_one_item's and pin that it takes the items it is for
+// (common_item_test.cpp).
+
 // The first byte of an item of the common kind is above the comma: one test
 // that leaves out every byte that is passed over before an item, is a
 // leading blank, opens a quote or is not gathered as it stands.
@@ -331,7 +339,9 @@ static_assert(item_bytes::every_byte([](uint8_t byte) {
 
 // From the first byte of an item on, the first comma or byte below the
 // space after it: letters and digits one test each. A function of its own,
-// where the compiler keeps one pointer for the loop.
+// where the compiler keeps one pointer for the loop. Measured and left out:
+// a loop of one test a byte (15 instructions more a run of 4 bytes), and the
+// scan taken into read_common_item (5 to 6 instructions a byte instead of 4).
 [[gnu::noinline]] constexpr const uint8_t* common_item_end(const uint8_t* at) {
   const uint8_t* end = at;
   for (;;) {
@@ -389,21 +399,17 @@ bool read_common_item(InputFile& file, uint16_t& kept) {
     return false;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
-  // An item inside the buffer can be too long only where the buffer is.
+  // An item inside the buffer can be too long only where the buffer holds
+  // more bytes than an item may (the wide reader's).
   if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
-  // Taken at once, which leaves a register free; put back when the text
-  // space cannot hold the item.
-  file.next = next;
   const TextRoom room = TextRoom::find_for(count);
-  if (room.bytes() == nullptr) {
-    file.next = at;
-    return false;
-  }
+  if (room.bytes() == nullptr) return false;
   // The first byte is no trailing blank, so the trailing blanks end there
   // at the latest.
   while (item_bytes::trailing_blank(end[-1])) --end;
   kept = static_cast<uint16_t>(end - at);
   __builtin_memcpy(room.bytes(), at, kept);
+  file.next = next;
   reader_paths::count(&reader_paths::Counts::common_items);
   return true;
 }
@@ -420,7 +426,8 @@ void pass_plain_items(InputFile& file, uint16_t limit) {
 // Reads the next item by every rule into the text space's room, and gives
 // the length of its value, for the caller to finish the room into the slot.
 // Kept out of read_item, so that the common item read there needs few
-// registers saved.
+// registers saved. (Before the common item had a function of its own, this
+// way as a call of its own cost 18 instructions and 36 bytes more.)
 [[gnu::noinline]] uint16_t read_kept_item(InputFile& file) {
   ItemGatherer item(true);
   return read_one_item(file, item) ? item.quoted() : item.plain();
