@@ -325,7 +325,7 @@ uint16_t pair_at(const uint8_t* at) {
 // example caller file, a run takes 7,727 instructions without it and 5,128
 // with it, for 180 bytes of MOLTVANE.COM. The tests compare its items with
 // read_one_item's and pin that it takes the items it is for
-// (common_item_test.cpp).
+// (reader_paths_test.cpp).
 
 // The first byte of an item of the common kind is above the comma: one test
 // that leaves out every byte that is passed over before an item, is a

@@ -160,6 +160,9 @@ const ItemCase kItemCases[] = {
     ItemCase{"quoted_at_end", "\"A\"", {"A"}},
     ItemCase{"tab_then_quote_in_plain", "\t\"A,B\" x\r\n", {"A", "B\" x"}},
     ItemCase{"comma_before_line_end", "A,\r\n", {"A", ""}},
+    ItemCase{"empty_items_between_commas",
+             "A,,B,,,C\r\n,\r\n,D",
+             {"A", "", "B", "", "", "C", "", "", "", "D"}},
     ItemCase{"comma_at_end", "A,", {"A"}},
     ItemCase{"ctrl_z_after_item",
              "A\x1A"
