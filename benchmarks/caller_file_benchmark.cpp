@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "runtime/item_scan.h"
+#include "runtime/item_scan_wide.h"
 #include "tests/sim/simulated_pc.h"
 
 namespace {

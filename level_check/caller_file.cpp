@@ -33,7 +33,7 @@ void load_caller_items() {
     runtime::TextVariable* const slot =
         variables.item_count < kCallerItemSlots
             ? &variables.CallerItems[variables.item_count]
-            : nullptr;
+            : runtime::kEveryItemLeft;
     runtime::read_item(kCallerFileNumber, slot);
   }
   runtime::close_file(kCallerFileNumber);

@@ -17,7 +17,10 @@ struct Variables {
   runtime::TextVariable tail_copy;
   int16_t help_flag;  // 1 when help was asked for and shown, else 0
   runtime::TextVariable CallerItems[kCallerItemSlots];
-  uint32_t item_count;  // items read so far; picks the slot
+  // The reads of the caller file so far, each of one item into slot
+  // item_count while there is a slot for it; the read after the twentieth
+  // reads every item left, so the count ends at 21 at the most.
+  uint32_t item_count;
   runtime::TextVariable requested_level;
   int16_t exit_level;  // 1 when the levels match, -1 when they do not
 };

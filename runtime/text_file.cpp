@@ -5,30 +5,45 @@
 #include "runtime/error_numbers.h"
 #include "runtime/error_report.h"
 #include "runtime/file_path.h"
+#include "runtime/item_bytes.h"
 #include "runtime/item_scan.h"
+#include "runtime/reader_config.h"
+#include "runtime/reader_paths.h"
 #include "runtime/service_call.h"
+#if MOLTVANE_WIDE_READER
+#include "runtime/item_scan_wide.h"
+#endif
 
 namespace runtime {
 namespace {
 
-constexpr uint16_t kBlockSize = 512;  // one DOS read
 // The level check opens one file at a time. Four slots leave a program of
 // these services room for a few more, while the table stays small in the
 // DOS program's one segment (about 2 KB there); a fifth open finds no room
 // and is "Out of memory", as when no memory is left for a file's buffer.
 constexpr uint8_t kOpenFileLimit = 4;
 
-using item_scan::kCarriageReturn;
-using item_scan::kComma;
-using item_scan::kCtrlZ;
-using item_scan::kLineFeed;
-using item_scan::kQuote;
-using item_scan::RunEnd;
-constexpr uint8_t kSpace = ' ';
-constexpr uint8_t kTab = 0x09;
+using item_bytes::ends_file;
+using item_bytes::ends_item;
+using item_bytes::ends_line;
+using item_bytes::in_plain_item;
+using item_bytes::in_quoted_item;
+using item_bytes::kCarriageReturn;
+using item_bytes::kComma;
+using item_bytes::kCtrlZ;
+using item_bytes::kNul;
+using item_bytes::kPlainRunEnd;
+using item_bytes::kQuotedRunEnd;
+using item_bytes::kSpace;
+using item_bytes::kTakenWithLineEnd;
+using item_bytes::Role;
+using item_bytes::RunEnd;
+using reader_config::kBufferSize;
+using reader_config::kPassPlainItems;
 
-#ifdef __SSE2__
-// Runs are found 64 bytes at a time (item_scan.h).
+#if MOLTVANE_WIDE_READER
+// Runs are found 64 bytes at a time, and items that are not kept passed many
+// at once (item_scan_wide.h).
 class RunScan : public item_scan::WideScan {
  public:
   static const uint8_t* nul_run_end(const uint8_t* at, const uint8_t* end) {
@@ -37,13 +52,13 @@ class RunScan : public item_scan::WideScan {
 };
 constexpr size_t kBufferAlignment = item_scan::kWindow;
 constexpr size_t kBufferSlack = item_scan::kWindow;
-// Room for as many bytes as the port reads at once at most (pc.h), so that
-// few reads take the file in.
-constexpr uint16_t kBufferSize = 32768;
-constexpr bool kPassPlainItems = true;
 uint16_t read_size() {
   const uint16_t block = pc::file_read_block();
   return block < kBufferSize ? block : kBufferSize;
+}
+const uint8_t* plain_items_end(const uint8_t* at, const uint8_t* end,
+                               uint16_t limit) {
+  return item_scan::PlainItemsScan::items_end(at, end, limit);
 }
 #else
 // Runs are found byte by byte.
@@ -60,11 +75,11 @@ constexpr size_t kBufferAlignment = 1;
 // The NUL, and the byte after it that the end of a common item is read with
 // (read_common_item).
 constexpr size_t kBufferSlack = 2;
-constexpr uint16_t kBufferSize = kBlockSize;
-// The DOS program has no room for pass_plain_items: its items are all read
-// by read_common_item or read_one_item.
-constexpr bool kPassPlainItems = false;
-constexpr uint16_t read_size() { return kBlockSize; }
+constexpr uint16_t read_size() { return kBufferSize; }
+// Passes none (kPassPlainItems is false): not called.
+const uint8_t* plain_items_end(const uint8_t* at, const uint8_t*, uint16_t) {
+  return at;
+}
 #endif
 
 // A file number no open file has: a slot that holds it is free.
@@ -79,7 +94,7 @@ struct InputFile {
   [[no_unique_address]] RunScan scan;
   // Room for a NUL after the bytes read, which ends every run of bytes (see
   // item_scan.h) without a test of where the bytes end, and for what the
-  // run scan looks at past it.
+  // scans look at past it (item_scan_wide.h, read_common_item).
   alignas(kBufferAlignment) uint8_t buffer[kBufferSize + kBufferSlack];
 };
 static_assert(kBufferSlack >= 2, "the NUL and the byte after it");
@@ -106,7 +121,7 @@ static_assert(kBufferSlack >= 2, "the NUL and the byte after it");
 
 // Refills the buffer by one read once every byte of it has been taken.
 // False when the end of the file is met.
-[[gnu::noinline]] bool refill(InputFile& file) {
+bool refill(InputFile& file) {
   if (!file.more_data) return false;
   uint16_t got = 0;
   const pc::DosStatus status =
@@ -124,8 +139,8 @@ static_assert(kBufferSlack >= 2, "the NUL and the byte after it");
 int16_t peek_byte(InputFile& file) {
   if (file.next == file.end && !refill(file)) return -1;
   const uint8_t byte = *file.next;
-  if (byte != kCtrlZ) return byte;
-  file.more_data = false;  // bytes after a Ctrl-Z are never read
+  if (!ends_file(byte)) return byte;
+  file.more_data = false;  // bytes after the end of the file are never read
   return -1;
 }
 
@@ -136,15 +151,22 @@ bool take_if(InputFile& file, uint8_t byte) {
   return true;
 }
 
-// Passes over spaces; the byte after them, not taken, or -1 at the end.
-int16_t skip_spaces(InputFile& file) {
-  int16_t byte;
-  while ((byte = peek_byte(file)) == kSpace) ++file.next;
-  return byte;
+// Takes the next byte when it has `role` in a plain item. Taken into its
+// callers, where the role is known and the test is one compare.
+[[gnu::always_inline]] inline bool take_if_plain(InputFile& file, Role role) {
+  const int16_t byte = peek_byte(file);
+  if (!item_bytes::has_role(item_bytes::kPlainItem, byte, role)) return false;
+  ++file.next;
+  return true;
 }
 
-constexpr RunEnd kQuotedRunEnd = item_scan::kQuotedRunEnd;
-constexpr RunEnd kPlainRunEnd = item_scan::kPlainRunEnd;
+// Passes over the bytes passed over before an item; the byte after them, not
+// taken, or -1 at the end.
+int16_t skip_passed_over(InputFile& file) {
+  int16_t byte;
+  while (item_bytes::passed_over(byte = peek_byte(file))) ++file.next;
+  return byte;
+}
 
 // Collects an item's bytes in place in the text space, where the item's
 // text is then made without a copy; or for items that are not kept only
@@ -184,17 +206,20 @@ class ItemGatherer {
   uint16_t plain() {
     uint8_t* const bytes = bytes_;
     uint16_t begin = 0;
-    while (begin < length_ &&
-           (bytes[begin] == kSpace || bytes[begin] == kTab)) {
+    while (begin < length_ && item_bytes::leading_blank(bytes[begin])) {
       ++begin;
     }
     uint16_t end = length_;
-    if (begin < length_ && bytes[begin] == kQuote) {
+    if (begin < length_ && item_bytes::opens_quote(bytes[begin])) {
       ++begin;
       end = begin;
-      while (end < length_ && bytes[end] != kQuote) ++end;
+      while (end < length_ &&
+             !item_bytes::has_role(item_bytes::kQuotedItem, bytes[end],
+                                   Role::kClosesQuote)) {
+        ++end;
+      }
     } else {
-      while (end > begin && bytes[end - 1] == kSpace) --end;
+      while (end > begin && item_bytes::trailing_blank(bytes[end - 1])) --end;
     }
     if (begin != 0) {
       for (uint16_t i = begin; i < end; ++i) bytes[i - begin] = bytes[i];
@@ -217,52 +242,73 @@ int16_t gather_run(InputFile& file, ItemGatherer& item, RunEnd end) {
     const uint8_t* const at = file.scan.run_end(file.next, end);
     item.gather(file.next, static_cast<uint16_t>(at - file.next));
     file.next = at;
-    if (at != file.end && *at != kCtrlZ) {
+    if (at != file.end && !ends_file(*at)) {
       ++file.next;
       return *at;
     }
-    // The end of the bytes read, or Ctrl-Z.
+    // The end of the bytes read, or of the file.
     if (peek_byte(file) < 0) return -1;
   }
 }
 
+// Whether the byte that ended a run has `role` in the item being read. A run
+// ends only at a byte that has a role in its kind of item, and a byte with a
+// role in both kinds has the same one in both, so the kind need not be
+// asked.
+[[gnu::always_inline]] inline bool run_ended_by(int16_t byte, Role role) {
+  return item_bytes::has_role(item_bytes::kPlainItem, byte, role) ||
+         item_bytes::has_role(item_bytes::kQuotedItem, byte, role);
+}
+static_assert(item_bytes::every_byte([](uint8_t byte) {
+  return in_plain_item(byte) == Role::kGathered ||
+         in_quoted_item(byte) == Role::kGathered ||
+         in_plain_item(byte) == in_quoted_item(byte);
+}));
+
 // Reads the next item into `item`; true when it was a quoted one. Both kinds
-// share one loop of runs, which for a quoted item end at its closing quote
-// and for a plain one at a comma or a line end.
+// share one loop of runs, which end at every byte that is not gathered as it
+// stands; that byte's role in the item decides what follows.
 bool read_one_item(InputFile& file, ItemGatherer& item) {
-  const int16_t first = skip_spaces(file);
+  reader_paths::count(&reader_paths::Counts::general_items);
+  const int16_t first = skip_passed_over(file);
   if (first < 0) raise_run_time_error(error::kInputPastEndOfFile);
-  const bool quoted = first == kQuote;
+  const bool quoted = item_bytes::opens_quote(first);
   if (quoted) ++file.next;
   const RunEnd end = quoted ? kQuotedRunEnd : kPlainRunEnd;
   for (;;) {
     int16_t byte = gather_run(file, item, end);
-    if (byte == 0) {
-      // NUL bytes are dropped, a run of them at once.
+    if (byte < 0) return quoted;  // the end of the file ends the item
+    if (run_ended_by(byte, Role::kDropped)) {
+      // A run of them at once.
       file.next = RunScan::nul_run_end(file.next, file.end);
       continue;
     }
-    if (byte == kLineFeed) {
-      // Line feeds on their own end nothing; nor does a carriage return
-      // that comes right after them.
-      while (take_if(file, kLineFeed)) {
+    if (run_ended_by(byte, Role::kJoinsLines)) {
+      while (take_if_plain(file, Role::kJoinsLines)) {
       }
-      take_if(file, kCarriageReturn);
+      take_if_plain(file, Role::kEndsLine);
       continue;
     }
-    if (byte == kQuote) {
-      // The closing quote: spaces may follow it before a comma or a line
-      // end, and any other byte begins the next item.
-      byte = skip_spaces(file);
-      if (byte != kComma && byte != kCarriageReturn) return quoted;
+    if (run_ended_by(byte, Role::kClosesQuote)) {
+      // Blanks may follow before the end; any other byte begins the next
+      // item.
+      byte = skip_passed_over(file);
+      if (!ends_item(byte)) return quoted;
       ++file.next;
     }
-    // After a carriage return that ended the item, a line feed goes with
-    // it.
-    if (byte == kCarriageReturn) take_if(file, kLineFeed);
+    // The byte ends the item.
+    if (ends_line(byte)) take_if(file, kTakenWithLineEnd);
     return quoted;
   }
 }
+
+static_assert(item_bytes::every_byte([](uint8_t byte) {
+                return (byte == kNul) ==
+                           (in_plain_item(byte) == Role::kDropped) &&
+                       (byte == kNul) ==
+                           (in_quoted_item(byte) == Role::kDropped);
+              }),
+              "RunScan::nul_run_end passes a run of the dropped bytes");
 
 // Two bytes as the little-endian word they make.
 uint16_t pair_at(const uint8_t* at) {
@@ -270,12 +316,33 @@ uint16_t pair_at(const uint8_t* at) {
   __builtin_memcpy(&pair, at, 2);
   return pair;
 }
-constexpr uint16_t kLineEnd = kCarriageReturn | kLineFeed << 8;
+
+// ---- The common item ----
+
+// A way of its own for the items that need no rule but their end, which are
+// nearly all of a caller file's. It is what makes the DOS program's reading
+// cheap: counted by benchmarks/dos/count_instructions.py (g++ 12.2) on the
+// example caller file, a run takes 7,727 instructions without it and 5,128
+// with it, for 180 bytes of MOLTVANE.COM. The tests compare its items with
+// read_one_item's and pin that it takes the items it is for
+// (reader_paths_test.cpp).
+
+// The first byte of an item of the common kind is above the comma: one test
+// that leaves out every byte that is passed over before an item, is a
+// leading blank, opens a quote or is not gathered as it stands.
+static_assert(item_bytes::every_byte([](uint8_t byte) {
+  return byte <= kComma ||
+         (in_plain_item(byte) == Role::kGathered &&
+          !item_bytes::passed_over(byte) && !item_bytes::leading_blank(byte) &&
+          !item_bytes::trailing_blank(byte) && !item_bytes::opens_quote(byte));
+}));
 
 // From the first byte of an item on, the first comma or byte below the
 // space after it: letters and digits one test each. A function of its own,
-// where the compiler keeps one pointer for the loop.
-[[gnu::noinline]] const uint8_t* common_item_end(const uint8_t* at) {
+// where the compiler keeps one pointer for the loop. Measured and left out:
+// a loop of one test a byte (15 instructions more a run of 4 bytes), and the
+// scan taken into read_common_item (5 to 6 instructions a byte instead of 4).
+[[gnu::noinline]] constexpr const uint8_t* common_item_end(const uint8_t* at) {
   const uint8_t* end = at;
   for (;;) {
     do {
@@ -285,82 +352,97 @@ constexpr uint16_t kLineEnd = kCarriageReturn | kLineFeed << 8;
   }
 }
 
+// The scan only skips: it stops at every byte that is not gathered as it
+// stands in a plain item, and what it stops at is decided by in_plain_item.
+static_assert(item_bytes::every_byte([](uint8_t byte) {
+  const uint8_t bytes[] = {'A', byte, kComma};
+  return in_plain_item(byte) == Role::kGathered ||
+         common_item_end(bytes) == bytes + 1;
+}));
+
+// The usual end, a line end and the byte it takes with it, as one word.
+static_assert(ends_line(kCarriageReturn));
+constexpr uint16_t kLineEnd = kCarriageReturn | kTakenWithLineEnd << 8;
+
 // Reads an item of the common kind, which needs none of read_one_item's
-// steps: one that begins with a byte above the comma (so with neither a
-// space, a tab nor a double quote, and not empty) and ends, inside the bytes
-// read, at a comma or at a carriage return that is not the last byte read.
-// By the rules above its value is its bytes up to that end less trailing
-// spaces. False, with nothing taken, for any other item, and for one that is
-// longer than an item may be or that the text space cannot hold as it
-// stands: read_one_item reads those and tells whether they fail. The value's
-// bytes are put in the text space's room, and their count, at least 1, is
-// left in `kept`, for the caller to finish the room into the slot.
+// steps: one that begins with a byte above the comma (so with no byte passed
+// over or blank before it, no quote, and not empty) and ends, inside the
+// bytes read, at a byte that ends an item, a line end only when it is not
+// the last byte read. By the rules its value is its bytes up to that end
+// less trailing blanks. False, with nothing taken, for any other item, and
+// for one that is longer than an item may be or that the text space cannot
+// hold as it stands: read_one_item reads those and tells whether they fail.
+// The value's bytes are put in the text space's room, and their count, at
+// least 1, is left in `kept`, for the caller to finish the room into the
+// slot.
 bool read_common_item(InputFile& file, uint16_t& kept) {
+  if (!reader_paths::common_item_taken) return false;
   const uint8_t* const at = file.next;
-  // One test for a first byte that is a space, a tab, a double quote or a
-  // comma, and for the NUL after the bytes read (nothing read yet, or all
-  // taken). It sends the few items that begin with another byte up to the
-  // comma (an empty line, say) to read_one_item too.
+  // One test for the first byte, which is also the NUL after the bytes read
+  // when nothing is read yet or all is taken. It sends the few items that
+  // begin with another byte up to the comma (an empty line, say) to
+  // read_one_item too.
   if (*at <= kComma) return false;
-  // Of the bytes that end the scan only a comma, or a carriage return that
-  // is not the last byte read, ends an item of this kind: at any other (NUL,
-  // Ctrl-Z, a line feed, a tab) read_one_item reads the item. The usual end,
-  // a carriage return and a line feed, is one test of the two bytes (the
-  // buffer has room for the byte after the NUL).
+  // The usual end, CR LF, is one test of the two bytes (the buffer has room
+  // for the byte after the NUL); any byte the scan stops at that does not
+  // end an item (NUL, Ctrl-Z, a line feed, a tab) leaves the item to
+  // read_one_item.
   const uint8_t* end = common_item_end(at);
   const uint8_t* next = end + 1;
   if (pair_at(end) == kLineEnd) {
     ++next;
-  } else if (*end == kCarriageReturn) {
-    // After the last byte read comes the NUL: whether a line feed follows
-    // is for the next read to tell.
+  } else if (ends_line(*end)) {
+    // After the last byte read comes the NUL: whether the byte a line end
+    // takes with it follows is for the next read to tell.
     if (next == file.end) return false;
-  } else if (*end != kComma) {
+  } else if (!ends_item(*end)) {
     return false;
   }
   const uint16_t count = static_cast<uint16_t>(end - at);
-  // An item inside the buffer can be too long only where the buffer is.
+  // An item inside the buffer can be too long only where the buffer holds
+  // more bytes than an item may (the wide reader's).
   if (kBufferSize > kMaxItemLength && count > kMaxItemLength) return false;
-  // Taken at once, which leaves a register free; put back when the text
-  // space cannot hold the item.
-  file.next = next;
   const TextRoom room = TextRoom::find_for(count);
-  if (room.bytes() == nullptr) {
-    file.next = at;
-    return false;
-  }
-  // The first byte is no space, so the trailing spaces end there at the
-  // latest.
-  while (end[-1] == kSpace) --end;
+  if (room.bytes() == nullptr) return false;
+  // The first byte is no trailing blank, so the trailing blanks end there
+  // at the latest.
+  while (item_bytes::trailing_blank(end[-1])) --end;
   kept = static_cast<uint16_t>(end - at);
   __builtin_memcpy(room.bytes(), at, kept);
+  file.next = next;
+  reader_paths::count(&reader_paths::Counts::common_items);
   return true;
 }
 
 // Passes over the items, not kept, that need no more than finding their
-// ends and hold no more bytes than an item may (item_scan.h), inside the
+// ends and hold no more bytes than an item may (item_scan_wide.h), inside the
 // bytes read. Stops at the start of the first item that is not of that kind,
 // or would be too long, or may reach past the bytes read, for read_one_item
 // to read: this only passes the items of the common kind, many at once.
 void pass_plain_items(InputFile& file, uint16_t limit) {
-  file.next = item_scan::plain_items_end(file.next, file.end, limit);
+  file.next = plain_items_end(file.next, file.end, limit);
 }
 
-// Reads the next item into `slot` by every rule, or without a slot reads
-// every item left, none of them kept (each counted afresh). One loop for
-// both, so that read_one_item has one caller and is inlined there, and
-// reading item after item costs no call per item. The length of the value
-// read into the slot is returned, for the caller to finish the room into it.
+// Reads the next item by every rule into the text space's room, and gives
+// the length of its value, for the caller to finish the room into the slot.
 // Kept out of read_item, so that the common item read there needs few
-// registers saved.
-[[gnu::noinline]] uint16_t read_other_items(InputFile& file, bool to_end) {
-  if (to_end && peek_byte(file) < 0) return 0;
-  ItemGatherer item(!to_end);
+// registers saved. (Before the common item had a function of its own, this
+// way as a call of its own cost 18 instructions and 36 bytes more.)
+[[gnu::noinline]] uint16_t read_kept_item(InputFile& file) {
+  ItemGatherer item(true);
+  return read_one_item(file, item) ? item.quoted() : item.plain();
+}
+
+// Reads every item left by every rule, none of them kept (each counted
+// afresh), in one loop, so that reading item after item costs no call per
+// item.
+[[gnu::noinline]] void drop_items_left(InputFile& file) {
+  if (peek_byte(file) < 0) return;
+  ItemGatherer item(false);
   for (;;) {
-    const bool quoted = read_one_item(file, item);
-    if (!to_end) return quoted ? item.quoted() : item.plain();
+    read_one_item(file, item);
     if (kPassPlainItems) pass_plain_items(file, item.limit());
-    if (peek_byte(file) < 0) return 0;
+    if (peek_byte(file) < 0) return;
     item.next_item();
   }
 }
@@ -409,6 +491,13 @@ void close_slot(InputFile& file, bool report_failure) {
   slot->more_data = true;
 }
 
+// A byte above Ctrl-Z never ends the file; the NUL after the bytes read is
+// not above it.
+static_assert(item_bytes::every_byte([](uint8_t byte) {
+  return byte <= kCtrlZ || !ends_file(byte);
+}));
+static_assert(kNul <= kCtrlZ);
+
 [[gnu::noinline]] int16_t at_end(int16_t number) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
@@ -421,13 +510,14 @@ void close_slot(InputFile& file, bool report_failure) {
 [[gnu::noinline]] void read_item(int16_t number, TextVariable* slot) {
   const ServiceCall call{__builtin_return_address(0)};
   InputFile& file = open_file_or_raise(number);
+  if (slot == kEveryItemLeft) {
+    drop_items_left(file);
+    return;
+  }
   // An item read into the slot, of either kind, is finished at one place, so
   // that the finishing is taken in here.
   uint16_t kept;
-  if (slot == nullptr || !read_common_item(file, kept)) {
-    kept = read_other_items(file, slot == nullptr);
-    if (slot == nullptr) return;
-  }
+  if (!read_common_item(file, kept)) kept = read_kept_item(file);
   TextRoom::finish(*slot, kept);
 }
 

@@ -19,11 +19,17 @@ void open_input(const FileName& name, int16_t number);
 // one byte; never consumes one.
 int16_t at_end(int16_t number);
 
-// Reads the next item of file `number` into `slot`. With no slot, reads
-// every item left instead, as a loop of such reads while at_end answers 0
-// would, and drops them: the same bytes are taken and the same errors raised
-// ("Out of string space" too, for an item that would not have fitted into
-// the text space), but no text is made.
+// In place of a slot for read_item: every item left is read, as a loop of
+// read_item while at_end answers 0 would read them, and dropped. The same
+// bytes are taken and the same errors raised ("Out of string space" too, for
+// an item that would not have fitted into the text space), but no text is
+// made. A caller that reads into slots while it has them and then drops the
+// rest does both through one call of read_item, whose place is then that of
+// any read that fails.
+inline constexpr TextVariable* kEveryItemLeft = nullptr;
+
+// Reads the next item of file `number` into `slot`, or every item left when
+// `slot` is kEveryItemLeft.
 void read_item(int16_t number, TextVariable* slot);
 
 // Closes file `number`; a number that is not open is passed over.

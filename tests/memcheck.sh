@@ -28,6 +28,7 @@ start() {
   pids+=("$!")
 }
 start unit_tests "${memcheck[@]}" "$tests/unit/moltvane_unit_tests"
+start dos_reader_tests "${memcheck[@]}" "$tests/unit/moltvane_dos_reader_tests"
 start port_tests "${memcheck[@]}" "$tests/posix/posix_port_tests"
 for ((shard = 0; shard < shards; ++shard)); do
   start "program_tests_$((shard + 1))_of_$shards" \

@@ -2,8 +2,6 @@
 // on any bytes: the DOS program's byte-wise loop and the one that reads 64
 // bytes at a time; and the two ways of passing items that are not kept stop
 // at the same byte.
-#include "runtime/item_scan.h"
-
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -12,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/item_scan_wide.h"
+
 #ifdef __SSE2__
 
 namespace {
 
 using namespace runtime::item_scan;
+using runtime::item_bytes::kPlainRunEnd;
+using runtime::item_bytes::kQuotedRunEnd;
 
 // A buffer as the reader keeps one: aligned, `length` bytes drawn mostly
 // from the bytes that end or change an item, then a NUL and room for the
@@ -208,6 +210,34 @@ TEST(PlainItems, WidePassingFindsTheLongestItem) {
                                          ? ptrdiff_t(first + item + 2 + 5)
                                          : ptrdiff_t(first));
     }
+  }
+}
+
+// A read of plain items is passed whole, and looked at one end at a time
+// only in its first and its last window: a window in which the passing
+// stopped early would hand its items to the reader, which would read them
+// right, only slowly.
+TEST(PlainItems, AReadOfPlainItemsIsPassedWhole) {
+  constexpr size_t kRead = 32768;
+  PassBuffer<kRead> buffer;
+  const std::string lines[] = {"SOME TEXT,MORE\r\n", "A\rB,C\r\n\r\n",
+                               std::string(300, 'L') + ",",
+                               std::string(200, '\0') + "\r\n"};
+  std::string bytes;
+  for (size_t n = 0; bytes.size() < kRead; ++n) bytes += lines[n % 4];
+  memcpy(buffer.start, bytes.data(), kRead);
+  buffer.start[kRead] = 0;
+  const uint8_t* const end = buffer.start + kRead;
+  // Up to the last item, which runs past the read.
+  const uint8_t* const passed =
+      plain_items_end_bytewise(buffer.start, end, 32766);
+  ASSERT_GT(passed, end - 320);
+  for (const auto lanes : lanes_here()) {
+    SCOPED_TRACE("lanes " + std::to_string(static_cast<int>(lanes)));
+    runtime::reader_paths::counts = {};
+    EXPECT_EQ(PlainItemsScan::items_end(buffer.start, end, 32766, lanes),
+              passed);
+    EXPECT_EQ(runtime::reader_paths::counts.windows_taken_exactly, 2u);
   }
 }
 

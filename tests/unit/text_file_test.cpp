@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/error_numbers.h"
+#include "runtime/reader_config.h"
 #include "tests/named_cases.h"
 #include "tests/unit/service_run.h"
 
@@ -159,6 +160,9 @@ const ItemCase kItemCases[] = {
     ItemCase{"quoted_at_end", "\"A\"", {"A"}},
     ItemCase{"tab_then_quote_in_plain", "\t\"A,B\" x\r\n", {"A", "B\" x"}},
     ItemCase{"comma_before_line_end", "A,\r\n", {"A", ""}},
+    ItemCase{"empty_items_between_commas",
+             "A,,B,,,C\r\n,\r\n,D",
+             {"A", "", "B", "", "", "C", "", "", "", "D"}},
     ItemCase{"comma_at_end", "A,", {"A"}},
     ItemCase{"ctrl_z_after_item",
              "A\x1A"
@@ -428,7 +432,7 @@ Reading read_keeping(const sim::Machine& m, std::size_t kept,
       if (reading.items.size() < kept) {
         reading.items.push_back(next_item(item));
       } else {
-        read_item(1, nullptr);
+        read_item(1, runtime::kEveryItemLeft);
       }
     }
     reading.at_end_afterwards = at_end(1);
@@ -529,8 +533,9 @@ TEST_P(LargerReads, ChangeNothing) {
     for (std::size_t i = 0; i < read.items.size(); ++i) {
       EXPECT_TRUE(same_bytes(larger.items[i], read.items[i])) << "item " << i;
     }
+    // The DOS program's reader reads 512 bytes all the same.
     for (const sim::FileRead& r : larger.result.file_reads) {
-      EXPECT_EQ(r.count, block);
+      EXPECT_EQ(r.count, std::min(block, runtime::reader_config::kBufferSize));
     }
     expect_skipping_changes_nothing(m);
   }
@@ -723,12 +728,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"end_test_of_unopened_number", nullptr,
                   [] { (void)at_end(1); }, "Bad file name or number", true},
         ErrorCase{"read_of_unopened_number", nullptr,
-                  [] { read_item(1, nullptr); }, "Bad file name or number",
-                  true},
+                  [] { read_item(1, runtime::kEveryItemLeft); },
+                  "Bad file name or number", true},
         ErrorCase{"read_of_other_number", nullptr,
                   [] {
                     open_input(kItemsName, 1);
-                    read_item(2, nullptr);
+                    read_item(2, runtime::kEveryItemLeft);
                   },
                   "Bad file name or number", false},
         // Number 0 names no file, also while slots are free.
@@ -749,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                     open_input(kItemsName, 1);
                     close_file(1);
-                    read_item(1, nullptr);
+                    read_item(1, runtime::kEveryItemLeft);
                   },
                   "Bad file name or number", false},
         ErrorCase{"number_already_open", nullptr,
