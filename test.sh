@@ -17,9 +17,9 @@ scripts/install_packages.sh g++ cmake ninja-build libgtest-dev tmux dosbox \
 command -v npm >/dev/null || scripts/install_packages.sh npm
 
 # ctest's summary ("100% tests passed, 0 tests failed out of 974") said as
-# the other suites say theirs.
+# the other suites say theirs, each line as it comes.
 ctest_counted() {
-  ctest --preset host 2>&1 | awk '
+  ctest --preset host 2>&1 | line_awk '
     /^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$/ {
       print "ctest: " $NF - $4 " of " $NF " tests passed"
       fflush()
