@@ -15,8 +15,9 @@
 # Hidden: ninja's "[n/N] ..." lines, CMake's "-- " notes, the preset's
 # variables, CPack's progress and blank lines.
 build_chatter='^(\[[0-9]+/[0-9]+\] |ninja: no work to do|-- |CPack: |Preset CMake variables:$|  [A-Za-z_]+(:[A-Z]+)?=|$)'
-# Hidden: the per-case PASS lines of the test suites.
-passing_cases='^PASS '
+# Hidden: the per-case PASS lines of the test suites, and the RUNNING lines
+# that say what a long-running part is doing.
+passing_cases='^(PASS|RUNNING) '
 
 step_fd=1
 # The Python test runners print each line as it comes, also into a pipe.

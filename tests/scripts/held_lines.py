@@ -11,12 +11,13 @@ import time
 
 # For the stand-ins' shell scripts: `held NAME` returns at once unless
 # $HOLD is NAME; then it waits until $HOLD_DIR/released exists (the test
-# creates it when it has read the line printed before), at most 10 s, and
-# adds to $HOLD_DIR/result whether it was released or gave up.
+# creates it when it has read the line it waits for), $HOLD_LIMIT tenths
+# of a second at most (100 unless set), and adds to $HOLD_DIR/result
+# whether it was released or gave up.
 HELD = r"""
 held() {
   [ "${HOLD:-}" = "$1" ] || return 0
-  for _ in $(seq 100); do
+  for _ in $(seq "${HOLD_LIMIT:-100}"); do
     if [ -e "$HOLD_DIR/released" ]; then
       echo released >>"$HOLD_DIR/result"
       return 0
@@ -30,11 +31,16 @@ held() {
 LIMIT_SECONDS = 60
 
 
-def run_holding(command, line, hold_dir, env, stream="stdout", **options):
+def run_holding(command, line, hold_dir, env, stream="stdout", wanted=None,
+                **options):
     """Runs `command` with $HOLD_DIR set, reading `stream` (its standard
     output, or its standard error) as it comes, and releases the stand-in
-    as soon as `line` is read whole. Returns the exit code, the text read
-    and whether the stand-in held once and was released while it held."""
+    as soon as `line` is read whole (or a line for which `wanted` is true).
+    Returns the exit code, the text read and whether the stand-in held once
+    and was released while it held."""
+    if wanted is None:
+        def wanted(read_line):
+            return read_line == line
     env = dict(env, HOLD_DIR=hold_dir)
     pipes = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
     pipes[stream] = subprocess.PIPE
@@ -52,7 +58,8 @@ def run_holding(command, line, hold_dir, env, stream="stdout", **options):
         if not chunk:
             break
         read += chunk
-        if not released and line.encode() in read.split(b"\n")[:-1]:
+        if not released and any(wanted(whole.decode("latin-1"))
+                                for whole in read.split(b"\n")[:-1]):
             open(os.path.join(hold_dir, "released"), "w").close()
             released = True
     else:
