@@ -48,9 +48,9 @@ TEXT_SUFFIXES = (".DIZ", ".DOC", ".BAT", ".LSM")
 SHORT_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
 # The fields of an LSM record in the order FreeDOS's own packages write
 # them; the sites may be empty, every other field holds a value.
-LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords",
-              "Author", "Maintained-by", "Primary-site", "Original-site",
-              "Platforms", "Copying-policy"]
+LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Summary",
+              "Keywords", "Author", "Maintained-by", "Primary-site",
+              "Original-site", "Platforms", "Copying-policy"]
 LSM_MAY_BE_EMPTY = {"Primary-site", "Original-site"}
 # Where each value starts: the field's name and colon padded to 16 columns.
 LSM_VALUE_COLUMN = 16
