@@ -4,9 +4,11 @@ gives them, against the built file and the link's limit; the messages of
 MOLTVANE.DOC section 8 and of the README's table against the message
 table inside MOLTVANE.COM; and the manual's example of what a 40-column
 screen does with a help page's long line against the line the program
-writes. Run after `cmake --build --preset dos --target release` and
+writes; and what the manual says of the file names in the FreeDOS
+package's SOURCES.ZIP against those names cut to 8.3. Run after `cmake --build --preset dos --target release` and
 `cmake --build --preset host`. One PASS or FAIL line per check."""
 
+import io
 import os
 import re
 import struct
@@ -21,6 +23,8 @@ PROGRAM = os.path.join(BUILD, "dos", "MOLTVANE.COM")
 LINUX_PROGRAM = os.path.join(BUILD, "host", "moltvane")
 BBS_ARCHIVE = os.path.join(BUILD, "release", "MOLTV%s.ZIP" %
                            version().replace(".", ""))
+FREEDOS_PACKAGE = os.path.join(BUILD, "release", "MOLTVANE.ZIP")
+SOURCES = "SOURCE/MOLTVANE/SOURCES.ZIP"
 LINK_SCRIPT = os.path.join(ROOT, "platform", "dos", "com_program.ld")
 README = os.path.join(ROOT, "README.md")
 
@@ -186,9 +190,52 @@ def forty_column_problems(manual, lines):
                 COLUMNS, ending, beginning)]
 
 
+def short_name(path):
+    """`path` as plain DOS keeps it: each part in capitals, cut to 8
+    letters and an extension of 3."""
+    parts = []
+    for part in path.upper().split("/"):
+        stem, dot, extension = part.partition(".")
+        parts.append(stem[:8] + dot + extension.split(".")[0][:3])
+    return "/".join(parts)
+
+
+def clashes(names):
+    """The short names that more than one of `names` is cut to."""
+    by_short = {}
+    for name in names:
+        by_short.setdefault(short_name(name.rstrip("/")), set()).add(name)
+    return {short for short, long in by_short.items() if len(long) > 1}
+
+
+def sources_names_problems(manual, names):
+    """Section 2 says that SOURCES.ZIP needs a system with long file names,
+    with an example of names that clash, exactly when its names clash."""
+    text = re.sub(r"\s+", " ", section(manual, 2, "INSTALLING IT"))
+    said = re.search(r"SOURCES\.ZIP holds the source tree with its long "
+                     r".*? Unpack it on a system with long file names: on "
+                     r"plain DOS, names cut to 8\.3 clash \([a-z ]*become "
+                     r"([A-Z0-9_.]+)\)", text)
+    clashing = clashes(names)
+    if not clashing:
+        return ["MOLTVANE.DOC section 2 says SOURCES.ZIP needs long file "
+                "names, and none of its names clash in 8.3"] if said else []
+    if not said:
+        return ["%d short names of SOURCES.ZIP stand for several files each "
+                "(%s), and MOLTVANE.DOC section 2 does not say it needs long "
+                "file names" % (len(clashing), ", ".join(sorted(clashing)[
+                    :3]))]
+    example = said.group(1)
+    return [] if any(short.endswith("/" + example) or short == example
+                     for short in clashing) else [
+        "MOLTVANE.DOC section 2 gives %s as a clash of SOURCES.ZIP's names "
+        "in 8.3; it is none" % example]
+
+
 def main():
     checks = Checks("facts the texts share")
-    missing = [path for path in (PROGRAM, LINUX_PROGRAM, BBS_ARCHIVE)
+    missing = [path for path in (PROGRAM, LINUX_PROGRAM, BBS_ARCHIVE,
+                                 FREEDOS_PACKAGE)
                if not os.path.exists(path)]
     if missing:
         checks.check("the program and the archive built", [
@@ -216,6 +263,11 @@ def main():
     checks.check("MOLTVANE.DOC section 11: a help page's line on 40 columns "
                  "as the program writes it",
                  forty_column_problems(manual, help_page_lines()))
+    with zipfile.ZipFile(FREEDOS_PACKAGE) as package:
+        with zipfile.ZipFile(io.BytesIO(package.read(SOURCES))) as sources:
+            names = sources.namelist()
+    checks.check("MOLTVANE.DOC section 2: what SOURCES.ZIP's names need",
+                 sources_names_problems(manual, names))
     return checks.finish()
 
 
