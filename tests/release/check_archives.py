@@ -145,8 +145,9 @@ def diz_problems(data):
 def sample_batch_problems(name, data, levels):
     """As the manual says a door's batch file must be: ECHO OFF first, not
     @ECHO OFF (DOS 2 does not know the @); each MOLTVANE line written
-    MOLTVANE level<NUL, so that a real COMMAND.COM passes the level without
-    a blank after it, and followed by its tests of ERRORLEVEL 255, then 1;
+    MOLTVANE level<NUL, so that the measured DOS shells pass the level
+    without a blank after it, and followed by its tests of ERRORLEVEL 255,
+    then 1;
     the levels `levels`, in order; no trailing blank anywhere; no
     redirection sign elsewhere (DOS acts on them even in REM and ECHO
     lines); every label at the start of its line."""
