@@ -7,7 +7,8 @@
 # start-up).
 #
 # Each test program runs in pieces (GoogleTest shards), as many at once as
-# there are processors. A PASS or FAIL line ends each piece, as it ends;
+# there are processors, at most 6: more at once slow each piece, and the
+# terminal tests wait for the program 10 s at most. A PASS or FAIL line ends each piece, as it ends;
 # while pieces run, a RUNNING line every few seconds names the test that the
 # longest-running piece is in, since one test alone takes most of a minute
 # under valgrind (test.sh shows these lines in place on a terminal).
@@ -23,6 +24,7 @@ memcheck=(valgrind -q --vgdb=no --error-exitcode=99 --trace-children=yes
 export MOLTVANE_PROGRAM="$PWD/$tests/moltvane_for_memcheck"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -ge 2 ] || jobs=2
+[ "$jobs" -le 6 ] || jobs=6
 # Seconds between RUNNING lines.
 running_every=5
 
