@@ -7,11 +7,12 @@
 # start-up).
 #
 # Each test program runs in pieces (GoogleTest shards), as many at once as
-# there are processors, at most 6: more at once slow each piece, and the
-# terminal tests wait for the program 10 s at most. A PASS or FAIL line ends each piece, as it ends;
+# there are processors, at most 6 (as many as ran at once before: the
+# longest piece sets the time anyway, since one test alone takes most of a
+# minute under valgrind). A PASS or FAIL line ends each piece, as it ends;
 # while pieces run, a RUNNING line every few seconds names the test that the
-# longest-running piece is in, since one test alone takes most of a minute
-# under valgrind (test.sh shows these lines in place on a terminal).
+# longest-running piece is in (test.sh shows these lines in place on a
+# terminal).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v valgrind >/dev/null 2>&1; then
@@ -71,7 +72,7 @@ while [ "$next" -lt "${#names[@]}" ] || [ "${#running[@]}" -gt 0 ]; do
     running+=("$next")
     next=$((next + 1))
   done
-  sleep 1
+  sleep 0.2
   still=()
   for i in "${running[@]}"; do
     if [ ! -e "$logs/$i.status" ]; then
