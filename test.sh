@@ -51,7 +51,7 @@ run_step "MOLTVANE.COM under DOSBox (tests/dosbox/run_dosbox_tests.sh)" \
   dosbox "$passing_cases" tests/dosbox/run_dosbox_tests.sh
 run_step "MOLTVANE.COM under DOSBox-X (tests/dosboxx/run_dosboxx_tests.sh)" \
   dosboxx "$passing_cases" tests/dosboxx/run_dosboxx_tests.sh
-run_step "The release: archives, sample batch files, Debian package (tests/release/run_release_tests.sh)" \
+run_step "The release: archives, the texts' DOS lines and facts, sample batch files, Debian package (tests/release/run_release_tests.sh)" \
   release-tests "$passing_cases" tests/release/run_release_tests.sh
 
 elapsed=$((SECONDS - started))
