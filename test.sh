@@ -17,9 +17,9 @@ scripts/install_packages.sh g++ cmake ninja-build libgtest-dev tmux dosbox \
 command -v npm >/dev/null || scripts/install_packages.sh npm
 
 # ctest's summary ("100% tests passed, 0 tests failed out of 974") said as
-# the other suites say theirs.
+# the other suites say theirs, each line as it comes.
 ctest_counted() {
-  ctest --preset host 2>&1 | awk '
+  ctest --preset host 2>&1 | line_awk '
     /^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$/ {
       print "ctest: " $NF - $4 " of " $NF " tests passed"
       fflush()
@@ -51,7 +51,7 @@ run_step "MOLTVANE.COM under DOSBox (tests/dosbox/run_dosbox_tests.sh)" \
   dosbox "$passing_cases" tests/dosbox/run_dosbox_tests.sh
 run_step "MOLTVANE.COM under DOSBox-X (tests/dosboxx/run_dosboxx_tests.sh)" \
   dosboxx "$passing_cases" tests/dosboxx/run_dosboxx_tests.sh
-run_step "The release: archives, sample batch files, Debian package (tests/release/run_release_tests.sh)" \
+run_step "The release: archives, the texts' DOS lines and facts, sample batch files, Debian package (tests/release/run_release_tests.sh)" \
   release-tests "$passing_cases" tests/release/run_release_tests.sh
 
 elapsed=$((SECONDS - started))

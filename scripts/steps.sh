@@ -15,8 +15,9 @@
 # Hidden: ninja's "[n/N] ..." lines, CMake's "-- " notes, the preset's
 # variables, CPack's progress and blank lines.
 build_chatter='^(\[[0-9]+/[0-9]+\] |ninja: no work to do|-- |CPack: |Preset CMake variables:$|  [A-Za-z_]+(:[A-Z]+)?=|$)'
-# Hidden: the per-case PASS lines of the test suites.
-passing_cases='^PASS '
+# Hidden: the per-case PASS lines of the test suites, and the RUNNING lines
+# that say what a long-running part is doing.
+passing_cases='^(PASS|RUNNING) '
 
 step_fd=1
 # The Python test runners print each line as it comes, also into a pipe.
@@ -29,14 +30,26 @@ step() {
   echo "==> $*" >&"$step_fd"
 }
 
-# Prints its input but the lines matching $HIDE, flushing each line.
+# awk reading its input a line at a time, so that each line goes on as it
+# comes: mawk, Debian's awk, reads a pipe in blocks (fflush() then flushes
+# only what a block held) unless run with -W interactive; gawk and the
+# others read a pipe as its lines come.
+line_awk() {
+  if awk -W version 2>/dev/null | grep -q '^mawk '; then
+    awk -W interactive "$@"
+  else
+    awk "$@"
+  fi
+}
+
+# Prints its input but the lines matching $HIDE, each line as it comes.
 show_unhidden() {
   local tty=0 width=80
   if [ -t "$step_fd" ]; then
     tty=1
     width=$(tput cols 2>/dev/null || echo 80)
   fi
-  HIDE=$1 awk -v tty="$tty" -v width="$width" '
+  HIDE=$1 line_awk -v tty="$tty" -v width="$width" '
     $0 ~ ENVIRON["HIDE"] {
       if (tty && $0 != "") {
         printf "\r\033[K%s", substr($0, 1, width - 1)

@@ -1,10 +1,14 @@
-"""A DOS command line as a real COMMAND.COM hands it to the program (MS-DOS
-2.0's, measured on a FreeDOS kernel; the shells of MS-DOS and FreeDOS
-agree): the command tail is the text after the program's name with each
-redirection and its file name cut out, and nothing else changed. The blank
-before a redirection, the one after it and those at the end of the line
-stay. DOSBox's shell drops them, so a tail is worked out here and never
-taken from DOSBox."""
+"""A DOS command line as a DOS shell hands it to the program, by the rules
+measured on MS-DOS 2.0's COMMAND.COM (on a FreeDOS kernel), MS-DOS 2.11's
+(on its own kernel) and FreeDOS's FreeCOM 0.84: a model of those shells,
+not a run of them. The command tail is the text after the program's name
+with each redirection (the <, > or >>, the blanks after it and its file
+name) cut out, and nothing else changed: the blank before a redirection
+and those at the end of the line stay. The shells differ in where a
+redirection's file name ends: FreeCOM ends it at the next blank or
+redirection sign, the 2.x shells at the next blank only, so that
+`<NUL>O.TXT` is one file name there, "NUL>O.TXT". DOSBox's shell drops the
+blanks, so a tail is worked out here and never taken from DOSBox."""
 
 import re
 
@@ -12,8 +16,12 @@ BLANKS = " \t"
 # The program's name ends at a blank, a switch or a redirection.
 NAME_ENDS = BLANKS + "/<>|"
 # A redirection: <, > or >>, blanks, then the file name up to the next
-# blank or redirection.
-REDIRECTION = re.compile(r"(>>|<|>)[ \t]*([^ \t<>|]*)")
+# blank or redirection (FreeCOM), or up to the next blank (MS-DOS 2.x).
+REDIRECTION = {
+    "FreeCOM": re.compile(r"(>>|<|>)[ \t]*([^ \t<>|]*)"),
+    "MS-DOS 2.x": re.compile(r"(>>|<|>)[ \t]*([^ \t|]*)"),
+}
+SHELLS = tuple(REDIRECTION)
 
 
 class CommandLine:
@@ -26,9 +34,9 @@ class CommandLine:
         self.redirections = redirections
 
 
-def parse(line):
-    """The command of `line` (the part before a pipe), as COMMAND.COM runs
-    it. Leading blanks and a leading @ belong to the shell."""
+def parse(line, shell="FreeCOM"):
+    """The command of `line` (the part before a pipe), as `shell` (one of
+    SHELLS) runs it. Leading blanks and a leading @ belong to the shell."""
     command = line.lstrip(BLANKS)
     if command.startswith("@"):
         command = command[1:].lstrip(BLANKS)
@@ -37,8 +45,9 @@ def parse(line):
     while end < len(command) and command[end] not in NAME_ENDS:
         end += 1
     rest = command[end:]
-    redirections = ["%s%s" % m.groups() for m in REDIRECTION.finditer(rest)]
-    return CommandLine(command[:end], REDIRECTION.sub("", rest), redirections)
+    redirection = REDIRECTION[shell]
+    redirections = ["%s%s" % m.groups() for m in redirection.finditer(rest)]
+    return CommandLine(command[:end], redirection.sub("", rest), redirections)
 
 
 def level_of(tail):
@@ -54,14 +63,26 @@ def meant_level(line):
 
 
 def level_problem(line):
-    """None when a real shell gives `line`'s program the level the line
-    shows; otherwise what it gives instead."""
-    command = parse(line)
-    real = level_of(command.tail)
-    if real == meant_level(line):
+    """None when every shell of SHELLS gives `line`'s program the level the
+    line shows; otherwise what one gives instead."""
+    for shell in SHELLS:
+        command = parse(line, shell)
+        real = level_of(command.tail)
+        if real != meant_level(line):
+            return "%r gives the tail %r on %s: level %r, not %r" % (
+                line, command.tail, shell, real, meant_level(line))
+    return None
+
+
+def redirection_problem(line):
+    """None when the shells of SHELLS read the same redirections in
+    `line`; otherwise how they read them."""
+    read = {shell: parse(line, shell).redirections for shell in SHELLS}
+    if len(set(map(tuple, read.values()))) == 1:
         return None
-    return "%r gives the tail %r on DOS: level %r, not %r" % (
-        line, command.tail, real, meant_level(line))
+    return "%r redirects %s" % (line, ", ".join(
+        "%s on %s" % (" ".join(names) or "nothing", shell)
+        for shell, names in read.items()))
 
 
 def batch_files_shown(manual):

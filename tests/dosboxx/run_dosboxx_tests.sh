@@ -31,6 +31,14 @@ installed_as_locked() {
   ' "$harness/package-lock.json" "$harness/node_modules/.package-lock.json" \
     2>/dev/null
 }
+# npm reads no system certificate store, and Node.js takes extra
+# certificates from NODE_EXTRA_CA_CERTS: given the system's bundle, npm
+# trusts what apt-get trusts (the authority of a TLS proxy put into the
+# system store, say).
+system_certificates=/etc/ssl/certs/ca-certificates.crt
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "$system_certificates" ]; then
+  export NODE_EXTRA_CA_CERTS=$system_certificates
+fi
 if ! installed_as_locked; then
   echo "dosboxx: installing the npm packages of package-lock.json (npm ci)"
   # npm's summary ("added 1 package") goes to standard output, its errors

@@ -48,9 +48,9 @@ TEXT_SUFFIXES = (".DIZ", ".DOC", ".BAT", ".LSM")
 SHORT_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
 # The fields of an LSM record in the order FreeDOS's own packages write
 # them; the sites may be empty, every other field holds a value.
-LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords",
-              "Author", "Maintained-by", "Primary-site", "Original-site",
-              "Platforms", "Copying-policy"]
+LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Summary",
+              "Keywords", "Author", "Maintained-by", "Primary-site",
+              "Original-site", "Platforms", "Copying-policy"]
 LSM_MAY_BE_EMPTY = {"Primary-site", "Original-site"}
 # Where each value starts: the field's name and colon padded to 16 columns.
 LSM_VALUE_COLUMN = 16
@@ -145,8 +145,9 @@ def diz_problems(data):
 def sample_batch_problems(name, data, levels):
     """As the manual says a door's batch file must be: ECHO OFF first, not
     @ECHO OFF (DOS 2 does not know the @); each MOLTVANE line written
-    MOLTVANE level<NUL, so that a real COMMAND.COM passes the level without
-    a blank after it, and followed by its tests of ERRORLEVEL 255, then 1;
+    MOLTVANE level<NUL, so that the measured DOS shells pass the level
+    without a blank after it, and followed by its tests of ERRORLEVEL 255,
+    then 1;
     the levels `levels`, in order; no trailing blank anywhere; no
     redirection sign elsewhere (DOS acts on them even in REM and ECHO
     lines); every label at the start of its line."""

@@ -1,11 +1,22 @@
-"""Every DOS command line that runs MOLTVANE in the shipped texts gives its
-level through a real COMMAND.COM: the sample batch files and MOLTVANE.DOC
-of the BBS archive, the README's code blocks and the manual page's
-examples. A real shell keeps the blank before a redirection and at the end
-of a line as part of the command tail (tests/dos_harness/dos_command_line.py),
-so `MOLTVANE NEWUSER` followed by a blank and `< NUL` compares the level
-"NEWUSER " and never matches. Run after `cmake --build --preset dos
---target release`. One PASS or FAIL line per text."""
+"""The DOS lines of the shipped texts, held against the rules of the DOS
+shells as measured on MS-DOS 2.0's and 2.11's COMMAND.COM and FreeDOS's
+FreeCOM (tests/dos_harness/dos_command_line.py models them; no shell runs
+here): the sample batch files and MOLTVANE.DOC of the BBS archive, the
+README's code blocks and the manual page's examples. For each text:
+
+  - every MOLTVANE line gives its level on each shell: the blank before a
+    redirection and at the end of a line stays part of the command tail,
+    so `MOLTVANE NEWUSER` followed by a blank and `< NUL` compares the
+    level "NEWUSER " and never matches;
+  - every redirection names the same file on each shell: the 2.x shells
+    read a file name up to the next blank, so `<NUL>O.TXT` is one name
+    there;
+  - every label, and every GOTO's, has at most 8 letters: MS-DOS 2's
+    COMMAND.COM answers GOTO NOVERDICT with "Label not found" and ends
+    the batch file.
+
+Run after `cmake --build --preset dos --target release`. One PASS or FAIL
+line per text and rule."""
 
 import os
 import re
@@ -21,6 +32,11 @@ BBS_ARCHIVE = os.path.join(BUILD, "release", "MOLTV%s.ZIP" %
 # written moltvane.
 PROGRAM = "MOLTVANE"
 BATCH_FILES = ("DOOR1.BAT", "DOOR2.BAT", "LOGIN1.BAT")
+# The longest label MS-DOS 2's COMMAND.COM finds.
+LABEL_LETTERS = 8
+# A label at the start of its line, and the label a GOTO names.
+LABEL = re.compile(r"^:([^ \t]*)")
+GOTO = re.compile(r"\bGOTO[ \t]+:?([^ \t]*)", re.IGNORECASE)
 
 
 def runs_program(line):
@@ -74,12 +90,28 @@ def man_page_lines(text):
     return shown
 
 
-def problems_of(name, lines):
+def level_problems(name, lines):
     commands = [line for line in lines if runs_program(line)]
     if not commands:
         return ["%s shows no command line that runs %s" % (name, PROGRAM)]
     return [problem for problem in map(dos_command_line.level_problem,
                                        commands) if problem]
+
+
+def redirection_problems(lines):
+    return [problem for problem in map(dos_command_line.redirection_problem,
+                                       lines) if problem]
+
+
+def label_problems(lines):
+    """Each label that starts a line and each label a GOTO names, when it
+    is longer than MS-DOS 2 finds."""
+    labels = [m.group(1) for line in lines
+              for m in (LABEL.match(line), GOTO.search(line)) if m]
+    labels = sorted(set(labels), key=labels.index)
+    return ["the label %s has %d letters, more than %d" % (
+        label, len(label), LABEL_LETTERS) for label in labels
+        if len(label) > LABEL_LETTERS]
 
 
 def read(path):
@@ -103,8 +135,15 @@ def main():
             ROOT, "release", "linux", "moltvane.1.in")))),
     ]
     for name, lines in sources:
-        checks.check("%s: every MOLTVANE line gives its level on a real "
-                     "COMMAND.COM" % name, problems_of(name, lines))
+        checks.check("%s: every MOLTVANE line gives its level by a model of "
+                     "the rules measured on MS-DOS 2.0 and 2.11 COMMAND.COM "
+                     "and FreeCOM" % name, level_problems(name, lines))
+        checks.check("%s: every redirection names the same file on each "
+                     "shell of that model" % name,
+                     redirection_problems(lines))
+        checks.check("%s: every label has at most %d letters (MS-DOS 2 "
+                     "finds no longer one)" % (name, LABEL_LETTERS),
+                     label_problems(lines))
     return checks.finish()
 
 

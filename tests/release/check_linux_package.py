@@ -74,7 +74,21 @@ def field_problems():
     for field in ("Maintainer", "Description"):
         if not run(["dpkg-deb", "-f", PACKAGE, field]).strip():
             problems.append("no " + field)
+    # The description names every exit status the manual page gives.
+    description = run(["dpkg-deb", "-f", PACKAGE, "Description"])
+    problems += ["the Description does not name exit status %s, which the "
+                 "manual page gives" % status for status in exit_statuses()
+                 if not re.search(r"(?<![0-9.])%s(?![0-9.])" % status,
+                                  description)]
     return problems
+
+
+def exit_statuses():
+    """The exit statuses of the manual page's EXIT STATUS section."""
+    with open(os.path.join(ROOT, "release", "linux", "moltvane.1.in")) as f:
+        page = f.read()
+    part = page.split(".SH EXIT STATUS\n", 1)[1].split("\n.SH ", 1)[0]
+    return re.findall(r"^\.TP\n\.B ([0-9]+)$", part, re.MULTILINE)
 
 
 def tree_problems(tree):

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Tests of the release: the DOS archives, the sample batch files under
+# Tests of the release: the DOS archives, the DOS lines of the shipped texts,
+# the facts the texts share with the program, the sample batch files under
 # DOSBox, the Linux package. Builds only the second builds that show that
 # the bytes repeat: run `cmake --build --preset dos --target release` and
 # `cmake --build --preset host --target package` first. Fails (never skips)
@@ -42,6 +43,7 @@ part() {
 }
 part tests/release/check_archives.py
 part tests/release/check_command_lines.py
+part tests/release/check_shared_facts.py
 part tests/release/run_sample_batches.py
 part tests/release/check_linux_package.py
 echo "release: $passed of $total checks passed${failed[*]:+; failed without a count: ${failed[*]}}"

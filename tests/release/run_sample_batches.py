@@ -19,12 +19,13 @@ them play, and DOOR2.BAT, which fails closed, keeps them out.
 
 Each case runs three ways:
   - under DOSBox, the batch file as shipped, through DOSBox's own shell;
-  - under DOSBox and under DOSBox-X with the tail a real COMMAND.COM gives:
+  - under DOSBox and under DOSBox-X with the tail that the measured DOS
+    shells give, by the model of their rules (dos_command_line.py):
     each MOLTVANE line is replaced by MVLAUNCH, which starts MOLTVANE.COM
-    with exactly that tail (dos_command_line.py) and the line's
-    redirections, and ends with its exit code for the IF ERRORLEVEL lines
-    after it. DOSBox's shell drops the blanks that a real shell keeps, so
-    only this way shows what a board's DOS does with the line.
+    with exactly that tail and the line's redirections, and ends with its
+    exit code for the IF ERRORLEVEL lines after it. DOSBox's shell drops
+    the blanks that the DOS shells keep, so only this way shows what a
+    board's DOS does with the line.
 One PASS or FAIL line per run.
 
     python3 -B -m tests.release.run_sample_batches [ARCHIVE]
@@ -53,7 +54,7 @@ WAIT_LIMIT_SECONDS = 30
 MISSING = report_line("File not found", place="")
 
 # How a case is run: the emulator, and whether the MOLTVANE line gets the
-# real shell's tail through MVLAUNCH.
+# measured shells' tail through MVLAUNCH.
 DOSBOX_SHELL = ("DOSBox", False)
 REAL_TAIL_DOSBOX = ("DOSBox", True)
 REAL_TAIL_DOSBOXX = ("DOSBox-X", True)
@@ -182,7 +183,7 @@ CASES = [
 
 def with_real_tail(batch):
     """The batch file with each MOLTVANE line run by MVLAUNCH: the tail as
-    a real COMMAND.COM builds it, the line's redirections, and MOLTVANE's
+    the measured shells build it, the line's redirections, and MOLTVANE's
     exit code passed on. None when the file has no MOLTVANE line."""
     lines = batch.split(b"\r\n")
     found = False
@@ -279,7 +280,7 @@ def run_case(case, way, archive):
 def way_name(way):
     emulator, real_tail = way
     if real_tail:
-        return "%s, the real shell's tail" % emulator
+        return "%s, the measured shells' tail" % emulator
     return "%s's shell" % emulator
 
 

@@ -15,6 +15,7 @@ SOURCE = sys.argv[1] if len(sys.argv) > 1 else ""
 WRAPPER = "tests/release/run_release_tests.sh"
 PARTS = ["tests/release/check_archives.py",
          "tests/release/check_command_lines.py",
+         "tests/release/check_shared_facts.py",
          "tests/release/run_sample_batches.py",
          "tests/release/check_linux_package.py"]
 # The tools the wrapper looks for before it starts.
@@ -61,14 +62,16 @@ class ReleaseCountTest(unittest.TestCase):
         cases = [
             # parts, exit code zero, last line
             ([counted("archives", 3, 3), counted("lines", 2, 2),
-              counted("batches", 4, 4, "runs"), counted("package", 1, 1)],
-             True, "release: 10 of 10 checks passed"),
+              counted("facts", 3, 3), counted("batches", 4, 4, "runs"),
+              counted("package", 1, 1)],
+             True, "release: 13 of 13 checks passed"),
             ([counted("archives", 3, 3), counted("lines", 2, 2),
-              counted("batches", 3, 4, "runs"), counted("package", 1, 1)],
-             False, "release: 9 of 10 checks passed"),
-            ([CRASHES, counted("lines", 2, 2),
+              counted("facts", 3, 3), counted("batches", 3, 4, "runs"),
+              counted("package", 1, 1)],
+             False, "release: 12 of 13 checks passed"),
+            ([CRASHES, counted("lines", 2, 2), counted("facts", 2, 3),
               counted("batches", 4, 4, "runs"), counted("package", 0, 1)],
-             False, "release: 6 of 7 checks passed; failed without a count: "
+             False, "release: 8 of 10 checks passed; failed without a count: "
              "check_archives.py (exit code 1)"),
         ]
         for parts, passes, last in cases:
@@ -78,7 +81,8 @@ class ReleaseCountTest(unittest.TestCase):
                 self.assertEqual(lines[-1], last)
                 # Every part ran and showed its own lines.
                 self.assertEqual(
-                    sum(line.startswith("PASS ") for line in lines), 4)
+                    sum(line.startswith("PASS ") for line in lines),
+                    len(PARTS))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 suites are stand-ins: a line as each step starts, each suite's count, no
 passing cases or build progress on the screen (they are in build/logs/), a
 failure's own lines shown, and a failing step stops it with a non-zero exit.
-Run with CI=true and no stdin, as continuous integration runs it.
+Run with CI=true and no stdin, as continuous integration runs it. And a
+step's lines reach the screen while the step runs.
 
 Usage: test_sh_test.py SOURCE_DIRECTORY"""
 
@@ -12,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from held_lines import HELD, run_holding
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else ""
 
@@ -35,10 +38,15 @@ SUITES = {
 
 TOOLS = {
     # Configuring and building print what CMake and ninja print; with
-    # $FAILING=build the DOS build stops at a compiler error.
-    "cmake": """#!/bin/bash
+    # $FAILING=build the DOS build stops at a compiler error; with
+    # $HOLD=build the Linux build prints a warning and holds.
+    "cmake": "#!/bin/bash\n" + HELD + """
 if [ "$1" = --build ]; then
   echo "[1/2] Building CXX object level_check/CMakeFiles/x.dir/level_check.cpp.o"
+  if [ "${HOLD:-}" = build ] && [ "$*" = "--build --preset host" ]; then
+    echo "level_check/level_check.cpp:3:5: warning: unused variable 'x'"
+    held build
+  fi
   if [ "${FAILING:-}" = build ] && [ "$3" = dos ]; then
     echo "FAILED: level_check/CMakeFiles/x.dir/level_check.cpp.o"
     echo "level_check/level_check.cpp:3:5: error: expected ';' before '}' token"
@@ -53,10 +61,15 @@ else
   echo "-- Configuring done"
 fi
 """,
-    # Two tests; with $FAILING=ctest the second fails with its output.
-    "ctest": """#!/bin/bash
+    # Two tests; with $FAILING=ctest the second fails with its output; with
+    # $HOLD=ctest the first prints a line and holds.
+    "ctest": "#!/bin/bash\n" + HELD + """
 echo "Test project $PWD/build/host"
 echo "    Start 1: unit.first"
+if [ "${HOLD:-}" = ctest ]; then
+  echo "unit_test.cpp:7: a line of the first test"
+  held ctest
+fi
 echo "1/2 Test #1: unit.first .......................   Passed    0.01 sec"
 echo "    Start 2: unit.second"
 if [ "${FAILING:-}" = ctest ]; then
@@ -96,7 +109,9 @@ def write_program(path, text):
 
 class TestShTest(unittest.TestCase):
 
-    def run_test_sh(self, failing=""):
+    def make_tree(self):
+        """A scratch copy of the tree with the stand-ins; the tree and the
+        environment that puts the stand-in tools first."""
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         tree = os.path.join(scratch.name, "tree")
@@ -109,8 +124,13 @@ class TestShTest(unittest.TestCase):
         bin_dir = os.path.join(scratch.name, "bin")
         for name, text in TOOLS.items():
             write_program(os.path.join(bin_dir, name), text)
-        env = dict(os.environ, CI="true", FAILING=failing,
+        env = dict(os.environ, CI="true",
                    PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        return tree, env
+
+    def run_test_sh(self, failing=""):
+        tree, env = self.make_tree()
+        env["FAILING"] = failing
         done = subprocess.run([os.path.join(tree, "test.sh")], cwd=tree,
                               env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE,
@@ -173,6 +193,24 @@ class TestShTest(unittest.TestCase):
                 if not_reached:
                     self.assertFalse(any("(%s)" % not_reached in s
                                          for s in steps), steps)
+
+    def test_a_step_line_shows_while_the_step_runs(self):
+        # The build's lines pass one filter (the hidden chatter), ctest's
+        # two (its count, then the hidden chatter).
+        cases = [("build", "level_check/level_check.cpp:3:5: warning: unused "
+                  "variable 'x'"),
+                 ("ctest", "unit_test.cpp:7: a line of the first test")]
+        for hold, line in cases:
+            with self.subTest(hold=hold):
+                tree, env = self.make_tree()
+                env["HOLD"] = hold
+                code, out, released = run_holding(
+                    [os.path.join(tree, "test.sh")], line, tree, env,
+                    cwd=tree)
+                self.assertEqual(code, 0, out)
+                self.assertIn(line, out.splitlines())
+                self.assertTrue(released, "the line came only after the "
+                                "stand-in stopped waiting:\n" + out)
 
 
 if __name__ == "__main__":
