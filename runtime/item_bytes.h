@@ -67,20 +67,42 @@ constexpr ByteRole kQuotedItem[] = {
     {kCtrlZ, Role::kEndsFile},
 };
 
-// Whether `byte` has `role` in the kind of item of `table`. Here and in the
-// tests below, a byte may also be the -1 that says the end of the file is
-// met, which has no role and is none of these bytes. With the role
+// The byte asked about by has_role and the tests below: a byte of the file,
+// or the -1 that says the end of the file is met (peek_byte, text_file.cpp).
+// Only its low byte is kept, so that the DOS program tests it with a byte's
+// compare (a word's cost MOLTVANE.COM 12 bytes, g++ 12.2): the -1 is kept as
+// kEndAsByte, which no table lists (the static_assert below), so it has no
+// role and is none of the bytes these tests look for.
+struct ByteOrEnd {
+  constexpr ByteOrEnd(int16_t byte) : low(static_cast<uint8_t>(byte)) {}
+  uint8_t low;
+};
+constexpr uint8_t kEndAsByte = 0xFF;
+static_assert(ByteOrEnd(-1).low == kEndAsByte);
+
+// Whether `byte` has `role` in the kind of item of `table`. With the role
 // known where it is called, the loop comes down to a compare for each byte
 // of that role.
 template <size_t kCount>
 [[gnu::always_inline]] constexpr bool has_role(const ByteRole (&table)[kCount],
-                                               uint8_t byte, Role role) {
+                                               ByteOrEnd byte, Role role) {
 #pragma GCC unroll 8
   for (const ByteRole& entry : table) {
-    if (entry.role == role && entry.byte == byte) return true;
+    if (entry.role == role && entry.byte == byte.low) return true;
   }
   return false;
 }
+
+template <size_t kCount>
+constexpr bool lists(const ByteRole (&table)[kCount], uint8_t byte) {
+  for (const ByteRole& entry : table) {
+    if (entry.byte == byte) return true;
+  }
+  return false;
+}
+static_assert(!lists(kPlainItem, kEndAsByte) && !lists(kQuotedItem, kEndAsByte),
+              "the end of the file would take the role of byte 0xFF: let "
+              "has_role compare the whole int16_t");
 
 template <size_t kCount>
 constexpr Role role_in(const ByteRole (&table)[kCount], uint8_t byte) {
@@ -98,17 +120,17 @@ constexpr Role in_quoted_item(uint8_t byte) {
 // The byte that a kEndsLine byte takes with it: the line feed of CR LF.
 constexpr uint8_t kTakenWithLineEnd = kLineFeed;
 
-[[gnu::always_inline]] constexpr bool ends_line(int16_t byte) {
+[[gnu::always_inline]] constexpr bool ends_line(ByteOrEnd byte) {
   return has_role(kPlainItem, byte, Role::kEndsLine);
 }
 
 // Whether a byte ends a plain item, or a quoted one after its closing quote.
-[[gnu::always_inline]] constexpr bool ends_item(int16_t byte) {
+[[gnu::always_inline]] constexpr bool ends_item(ByteOrEnd byte) {
   return has_role(kPlainItem, byte, Role::kEndsItem) || ends_line(byte);
 }
 
 // The end of the file is the same byte in both kinds of item.
-[[gnu::always_inline]] constexpr bool ends_file(int16_t byte) {
+[[gnu::always_inline]] constexpr bool ends_file(ByteOrEnd byte) {
   return has_role(kPlainItem, byte, Role::kEndsFile);
 }
 
@@ -133,13 +155,15 @@ constexpr uint8_t kTakenWithLineEnd = kLineFeed;
   return byte == kSpace;
 }
 
-// What a byte does to the passing of plain items that are not kept: the
-// items whose bytes hold no byte that stops the passing are each their
-// bytes up to the next end (and the byte a line end takes with it), and when
-// they have no more of those bytes than an item may, they can fail in no way
-// (item_scan.h). A byte that a line end takes with it is passed with the
-// line end.
-enum class Passing : uint8_t { kPassed, kEnds, kStops };
+// What a byte does to the passing of the plain items that are not kept
+// (item_scan.h): an item whose bytes are all passed, up to the byte it ends
+// at, needs no rule but its end, and is passed whole when it has no more
+// bytes than an item may.
+enum class Passing : uint8_t {
+  kPassed,  // a byte of an item that is passed
+  kEnds,    // an item ends at it (with the byte a line end takes with it)
+  kStops,   // the passing stops, and the item is left to the general reader
+};
 
 [[gnu::always_inline]] constexpr Passing in_passing(uint8_t byte) {
   // A double quote may open a quoted item, or a plain item's value: the item
