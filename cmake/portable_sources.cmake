@@ -25,19 +25,20 @@ set(MOLTVANE_PORTABLE_SOURCES ${MOLTVANE_LEVEL_CHECK_SOURCES} ${MOLTVANE_RUNTIME
 
 # The level check and runtime compiled hosted into the static library `name`.
 # WIDE_READER: with the Linux program's text file reader; without it, with
-# the DOS program's (runtime/reader_config.h). COUNT_READER_PATHS: the
-# reader counts the ways it takes, for the tests (runtime/reader_paths.h).
-# The definitions are public: whatever includes the reader's headers beside
-# the library sees the same configuration.
+# the DOS program's (runtime/reader_config.h). TEST_HOOKS: with the tests'
+# counts and switches of the fast paths (runtime/test_hooks.h), for the
+# simulator's libraries of the tests only. The definitions are public:
+# whatever includes the runtime's headers beside the library sees the same
+# configuration.
 function(add_portable_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "WIDE_READER;COUNT_READER_PATHS" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WIDE_READER;TEST_HOOKS" "" "")
   add_library(${name} STATIC ${MOLTVANE_PORTABLE_SOURCES})
   # Calls into services stay real calls, so that error places name them.
   target_compile_options(${name} PRIVATE -fno-optimize-sibling-calls)
   if(arg_WIDE_READER)
     target_compile_definitions(${name} PUBLIC MOLTVANE_WIDE_READER=1)
   endif()
-  if(arg_COUNT_READER_PATHS)
-    target_compile_definitions(${name} PUBLIC MOLTVANE_COUNT_READER_PATHS=1)
+  if(arg_TEST_HOOKS)
+    target_compile_definitions(${name} PUBLIC MOLTVANE_TEST_HOOKS=1)
   endif()
 endfunction()

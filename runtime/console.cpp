@@ -278,7 +278,7 @@ uint16_t current_column() {
                                    : console.cursor_column;
 }
 
-#if __STDC_HOSTED__
+#if MOLTVANE_TEST_HOOKS
 bool fast_paths_taken() { return write_text_paths.fast_paths; }
 void count_text_by_byte() { ++write_text_paths.texts_by_byte; }
 #else
@@ -449,7 +449,7 @@ void advance_cursor_line() {
 bool output_redirected() { return console.output_redirected; }
 bool input_redirected() { return console.input_redirected; }
 
-#if __STDC_HOSTED__
+#if MOLTVANE_TEST_HOOKS
 constinit WriteTextPaths write_text_paths{};
 
 ConsoleCursor console_cursor() {

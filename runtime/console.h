@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "runtime/test_hooks.h"
 #include "runtime/text.h"
 
 namespace runtime {
@@ -45,10 +46,9 @@ void advance_cursor_line();
 bool output_redirected();
 bool input_redirected();
 
-#if __STDC_HOSTED__
-// For the tests, in the hosted builds only (the tests' simulated PC and the
-// Linux program): the DOS program, built freestanding, has none of this and
-// always takes the fast paths.
+#if MOLTVANE_TEST_HOOKS
+// For the tests, in their builds only (runtime/test_hooks.h): the programs
+// have none of this and always take the fast paths.
 
 // A text is written byte by byte, the general form, unless it takes one of
 // two fast paths: a text without control bytes that fits on the rest of the

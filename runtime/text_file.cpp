@@ -376,7 +376,7 @@ constexpr uint16_t kLineEnd = kCarriageReturn | kTakenWithLineEnd << 8;
 // least 1, is left in `kept`, for the caller to finish the room into the
 // slot.
 bool read_common_item(InputFile& file, uint16_t& kept) {
-  if (!reader_paths::common_item_taken) return false;
+  if (!reader_paths::take_common_items) return false;
   const uint8_t* const at = file.next;
   // One test for the first byte, which is also the NUL after the bytes read
   // when nothing is read yet or all is taken. It sends the few items that

@@ -48,8 +48,8 @@ sim::Machine machine_with_items(const std::string& bytes,
 // Sends every item to read_one_item while it lives.
 class GeneralReaderOnly {
  public:
-  GeneralReaderOnly() { reader_paths::common_item_taken = false; }
-  ~GeneralReaderOnly() { reader_paths::common_item_taken = true; }
+  GeneralReaderOnly() { reader_paths::take_common_items = false; }
+  ~GeneralReaderOnly() { reader_paths::take_common_items = true; }
 };
 
 struct Reading {
