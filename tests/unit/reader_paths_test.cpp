@@ -131,7 +131,7 @@ void expect_same_reading(const Reading& common, const Reading& general) {
 // ends of its items come at every place before, on and after the edges of
 // the reads.
 TEST(CommonItem, ReadsWhatTheGeneralReaderReads) {
-  std::mt19937 random(28);
+  std::mt19937 random(12345);
   uint32_t common_items = 0;
   uint32_t items = 0;
   for (int round = 0; round < 200; ++round) {
