@@ -57,13 +57,21 @@ struct Outcome {
   std::string refused;  // what the simulated PC refused, if it did
 };
 
-// The difference between two outcomes, or "" when they are the same.
+// The difference between two outcomes, or "" when they are the same. A run
+// that the simulated PC refused is a failure of its own, whatever the other
+// run did: it leaves no screen to compare.
 std::string difference(const Outcome& fast, const Outcome& general,
                        int columns) {
   std::ostringstream out;
-  if (fast.refused != general.refused) {
+  if (!fast.refused.empty() || !general.refused.empty()) {
     out << "refused by the simulated PC: \"" << fast.refused << "\" fast, \""
-        << general.refused << "\" byte by byte; ";
+        << general.refused << "\" byte by byte";
+    return out.str();
+  }
+  if (fast.cells.size() != general.cells.size()) {
+    out << fast.cells.size() << " cells fast, " << general.cells.size()
+        << " byte by byte";
+    return out.str();
   }
   for (std::size_t i = 0; i < fast.cells.size(); ++i) {
     const sim::Cell& a = fast.cells[i];
