@@ -1,12 +1,15 @@
 // The scans of item_scan.h 64 bytes at a time, for the wide reader
 // (reader_config.h): each gives the answers of its byte-wise form, which the
 // tests compare it with. The bytes are looked at in windows of 64 on 64-byte
-// boundaries, with SSE2 (every x86-64) 16 at a time or with AVX2, where the
-// processor has it, 32 at a time. What a byte is comes from item_bytes.h: the
-// run scan only skips the bytes that cannot end a run and leaves the rest to
-// RunEnd::ends_at; the passing classifies every byte of a window by
-// item_bytes::in_passing, with one classify for each lane width written from
-// it.
+// boundaries, 16 at a time with SSE2 (every x86-64). Only the windows in the
+// middle of a passing of items are looked at 32 at a time with AVX2, where
+// the processor has it (PlainItemsScan::pass_windows): the run scan
+// (WideScan) and the windows where a passing finds its ends one by one
+// (take_exactly, settle) are SSE2 on every processor. What a byte is comes from
+// item_bytes.h: the run scan only skips the bytes that cannot end a run and
+// leaves the rest to RunEnd::ends_at; the passing classifies every byte of a
+// window by item_bytes::in_passing, with one classify for each lane width
+// written from it.
 #pragma once
 
 #include <cpuid.h>
@@ -88,90 +91,6 @@ class WideScan {
   uint64_t mask_ = 0;
 };
 
-// ---- The bytes that matter to the passing ----
-
-// A few bytes, as a constant list.
-template <size_t kCount>
-struct ByteList {
-  uint8_t bytes[kCount];
-};
-
-template <bool (*kTest)(uint8_t)>
-constexpr size_t count_bytes() {
-  size_t count = 0;
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    count += kTest(static_cast<uint8_t>(byte));
-  }
-  return count;
-}
-
-// The bytes for which `kTest` holds.
-template <bool (*kTest)(uint8_t)>
-constexpr ByteList<count_bytes<kTest>()> bytes_where() {
-  ByteList<count_bytes<kTest>()> list{};
-  size_t count = 0;
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    if (kTest(static_cast<uint8_t>(byte))) {
-      list.bytes[count++] = static_cast<uint8_t>(byte);
-    }
-  }
-  return list;
-}
-
-namespace passing_bytes {
-using item_bytes::kTakenWithLineEnd;
-constexpr bool ends(uint8_t byte) {
-  return item_bytes::in_passing(byte) == item_bytes::Passing::kEnds;
-}
-constexpr bool stops(uint8_t byte) {
-  return item_bytes::in_passing(byte) == item_bytes::Passing::kStops;
-}
-constexpr bool matters(uint8_t byte) {
-  return item_bytes::in_passing(byte) != item_bytes::Passing::kPassed;
-}
-constexpr bool ends_line(uint8_t byte) { return item_bytes::ends_line(byte); }
-// The byte a line end takes with it is an end or a stop only where it comes
-// alone, not right after a line end: it is looked at on its own.
-constexpr bool ends_besides_taken(uint8_t byte) {
-  return ends(byte) && byte != kTakenWithLineEnd;
-}
-constexpr bool stops_besides_taken(uint8_t byte) {
-  return stops(byte) && byte != kTakenWithLineEnd;
-}
-}  // namespace passing_bytes
-
-constexpr auto kEndsBesidesTaken =
-    bytes_where<passing_bytes::ends_besides_taken>();
-constexpr auto kStopsBesidesTaken =
-    bytes_where<passing_bytes::stops_besides_taken>();
-constexpr auto kLineEnds = bytes_where<passing_bytes::ends_line>();
-constexpr ByteList<1> kTaken{{item_bytes::kTakenWithLineEnd}};
-constexpr bool kLoneTakenEnds =
-    passing_bytes::ends(item_bytes::kTakenWithLineEnd);
-constexpr bool kLoneTakenStops =
-    passing_bytes::stops(item_bytes::kTakenWithLineEnd);
-
-// The byte before each byte of a window, as bits: bit n of `bits` moved to
-// bit n + 1, and bit 0 from `before`, which says it of the byte before the
-// window.
-constexpr uint64_t follows(uint64_t bits, bool before) {
-  return bits << 1 | uint64_t{before};
-}
-
-// Of the bytes `taken` that a line end takes with it, those that come alone;
-// `line_end_before`: whether the byte before the window is a line end.
-constexpr uint64_t lone_taken(uint64_t taken, uint64_t line_ends,
-                              bool line_end_before) {
-  return taken & ~follows(line_ends, line_end_before);
-}
-
-// The ends and stops of the passing in a window, a bit each (bit n for byte
-// n).
-struct Found {
-  uint64_t ends;
-  uint64_t stops;
-};
-
 // ---- The lane widths ----
 
 // The tests on a part of a window, `kLanes` bytes, for each lane width: a
@@ -235,13 +154,133 @@ struct Avx2 {
   }
 };
 
-// The templates from here to the passing are written once for every lane
-// width, and taken whole into their callers, so that the AVX2 ones compile
-// for that processor. g++ warns of AVX2 lanes passed to and from them where
-// they stand, compiled without AVX, that the ABI would change: it never
-// applies, as every call of them is inlined.
+// From here to the passing, the templates on a lane width `L` are written
+// once for every lane width, and taken whole into their callers, so that the
+// AVX2 ones compile for that processor. g++ warns of AVX2 lanes passed to and
+// from them where they stand, compiled without AVX, that the ABI would change:
+// it never applies, as every call of them is inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+// ---- The bytes that matter to the passing ----
+
+// A few bytes, as a constant list.
+template <size_t kCount>
+struct ByteList {
+  uint8_t bytes[kCount];
+};
+
+template <bool (*kTest)(uint8_t)>
+constexpr size_t count_bytes() {
+  size_t count = 0;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    count += kTest(static_cast<uint8_t>(byte));
+  }
+  return count;
+}
+
+// The bytes for which `kTest` holds.
+template <bool (*kTest)(uint8_t)>
+constexpr ByteList<count_bytes<kTest>()> bytes_where() {
+  ByteList<count_bytes<kTest>()> list{};
+  size_t count = 0;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (kTest(static_cast<uint8_t>(byte))) {
+      list.bytes[count++] = static_cast<uint8_t>(byte);
+    }
+  }
+  return list;
+}
+
+// Part of the quick test that only skips (may_matter): the bytes 08h to 0Fh
+// and 18h to 1Fh (line ends, Ctrl-Z and a few others) are one test, as ORed
+// with 17h they give 1Fh; each other byte that matters is a test of its own.
+template <typename L>
+[[gnu::always_inline]] constexpr void mark_control_bytes(
+    const typename L::Part& bytes, typename L::Part& hits) {
+  hits = L::either(hits, L::equal(L::with_bits(bytes, 0x17), 0x1F));
+}
+
+namespace passing_bytes {
+using item_bytes::kTakenWithLineEnd;
+constexpr bool ends(uint8_t byte) {
+  return item_bytes::in_passing(byte) == item_bytes::Passing::kEnds;
+}
+constexpr bool stops(uint8_t byte) {
+  return item_bytes::in_passing(byte) == item_bytes::Passing::kStops;
+}
+constexpr bool matters(uint8_t byte) {
+  return item_bytes::in_passing(byte) != item_bytes::Passing::kPassed;
+}
+constexpr bool ends_line(uint8_t byte) { return item_bytes::ends_line(byte); }
+// The byte a line end takes with it is an end or a stop only where it comes
+// alone, not right after a line end: it is looked at on its own.
+constexpr bool ends_besides_taken(uint8_t byte) {
+  return ends(byte) && byte != kTakenWithLineEnd;
+}
+constexpr bool stops_besides_taken(uint8_t byte) {
+  return stops(byte) && byte != kTakenWithLineEnd;
+}
+// The bytes that matter that mark_control_bytes leaves out.
+constexpr bool outside_control_bytes(uint8_t byte) {
+  OneByte::Part hits = OneByte::none();
+  mark_control_bytes<OneByte>(byte, hits);
+  return matters(byte) && hits == 0;
+}
+}  // namespace passing_bytes
+
+constexpr auto kEndsBesidesTaken =
+    bytes_where<passing_bytes::ends_besides_taken>();
+constexpr auto kStopsBesidesTaken =
+    bytes_where<passing_bytes::stops_besides_taken>();
+constexpr auto kLineEnds = bytes_where<passing_bytes::ends_line>();
+constexpr ByteList<1> kTaken{{item_bytes::kTakenWithLineEnd}};
+constexpr bool kLoneTakenEnds =
+    passing_bytes::ends(item_bytes::kTakenWithLineEnd);
+constexpr bool kLoneTakenStops =
+    passing_bytes::stops(item_bytes::kTakenWithLineEnd);
+constexpr auto kOutsideControlBytes =
+    bytes_where<passing_bytes::outside_control_bytes>();
+
+// The byte before each byte of a window, as bits: bit n of `bits` moved to
+// bit n + 1, and bit 0 from `before`, which says it of the byte before the
+// window.
+constexpr uint64_t follows(uint64_t bits, bool before) {
+  return bits << 1 | uint64_t{before};
+}
+
+// Of the bytes `taken` that a line end takes with it, those that come alone;
+// `line_end_before`: whether the byte before the window is a line end.
+constexpr uint64_t lone_taken(uint64_t taken, uint64_t line_ends,
+                              bool line_end_before) {
+  return taken & ~follows(line_ends, line_end_before);
+}
+
+// ---- What a window holds ----
+
+// Every byte of a window, as bits: bit n for byte n.
+constexpr uint64_t kWholeWindow = ~uint64_t{0};
+
+// The ends and stops of the passing in a window, each at its bit.
+struct Found {
+  uint64_t ends;
+  uint64_t stops;
+};
+
+// Whether a window holds ends, and stops, at all: two answers, from lanes
+// joined that say nothing of where the bytes are. (Kept as two bools, the
+// answers were packed into one register and the AVX2 passing of short items
+// ran 15% slower, g++ 12.2.)
+class Holds {
+ public:
+  constexpr Holds(uint64_t ends, uint64_t stops) : ends_(ends), stops_(stops) {}
+  constexpr bool ends() const { return ends_ != 0; }
+  constexpr bool stops() const { return stops_ != 0; }
+
+ private:
+  uint64_t ends_;
+  uint64_t stops_;
+};
 
 // Marks in `hits` the lanes of `bytes` that hold one of the bytes of `list`.
 template <typename L, size_t kCount>
@@ -265,10 +304,9 @@ template <typename L, size_t kCount>
 // The ends and stops of a window by the lanes of L. The line ends among the
 // bytes not `looked_at` take nothing with them.
 template <typename L>
-[[gnu::always_inline]] inline Found found_in(const uint8_t* window,
-                                             bool line_end_before,
-                                             uint64_t looked_at = ~uint64_t{
-                                                 0}) {
+[[gnu::always_inline]] inline Found found_in(
+    const uint8_t* window, bool line_end_before,
+    uint64_t looked_at = kWholeWindow) {
   uint64_t ends = 0;
   uint64_t stops = 0;
   uint64_t line_ends = 0;
@@ -288,11 +326,12 @@ template <typename L>
                stops | (kLoneTakenStops ? lone : 0)};
 }
 
-// Whether a window holds ends and stops, with fewer tests: not zero when it
-// does. For the windows between the first and the last, where the passing
-// spends its time.
+// Whether a window holds ends and stops at all, with fewer tests than
+// found_in: the lanes of all its parts are joined before they are made bits,
+// which says nothing of where the bytes are. For the windows between the
+// first and the last, where the passing spends its time.
 template <typename L>
-[[gnu::always_inline]] inline Found holds(const uint8_t* window,
+[[gnu::always_inline]] inline Holds holds(const uint8_t* window,
                                           bool line_end_before) {
   typename L::Part ends = L::none();
   typename L::Part stops = L::none();
@@ -308,29 +347,12 @@ template <typename L>
     taken |= bits_of_any<L>(bytes, kTaken) << shift;
   }
   const uint64_t lone = lone_taken(taken, line_ends, line_end_before);
-  return Found{L::bits(ends) | (kLoneTakenEnds ? lone : 0),
+  return Holds{L::bits(ends) | (kLoneTakenEnds ? lone : 0),
                L::bits(stops) | (kLoneTakenStops ? lone : 0)};
 }
 
 // A quick test that only skips: false when a window holds no byte that
-// matters to the passing, and otherwise marks_of tells. The bytes 08h to 0Fh
-// and 18h to 1Fh (line ends, Ctrl-Z and a few others) are one test, as ORed
-// with 17h they give 1Fh; each other byte that matters is a test of its own.
-template <typename L>
-[[gnu::always_inline]] constexpr void mark_control_bytes(
-    const typename L::Part& bytes, typename L::Part& hits) {
-  hits = L::either(hits, L::equal(L::with_bits(bytes, 0x17), 0x1F));
-}
-namespace passing_bytes {
-constexpr bool outside_control_bytes(uint8_t byte) {
-  OneByte::Part hits = OneByte::none();
-  mark_control_bytes<OneByte>(byte, hits);
-  return matters(byte) && hits == 0;
-}
-}  // namespace passing_bytes
-constexpr auto kOutsideControlBytes =
-    bytes_where<passing_bytes::outside_control_bytes>();
-
+// matters to the passing, and otherwise holds tells.
 template <typename L>
 [[gnu::always_inline]] inline bool may_matter(const uint8_t* window) {
   typename L::Part hits = L::none();
@@ -374,7 +396,7 @@ class PlainItemsScan {
     if (limit < kWindow) return plain_items_end_bytewise(at, end, limit);
     if (at == end) return at;
     PlainItemsScan scan(at, end, limit);
-    return scan.items_end(lanes);
+    return scan.pass(lanes);
   }
 
  private:
@@ -413,11 +435,13 @@ class PlainItemsScan {
     return item_bytes::ends_line(window[-1]);
   }
 
-  const uint8_t* items_end(Lanes lanes) {
+  // Passes the items from `item_` on; the start of the first one that is not
+  // passed.
+  const uint8_t* pass(Lanes lanes) {
     const uint8_t* window = window_of(item_);
     // The bytes before `item_` are not looked at, nor whether one of them
     // is a line end.
-    if (take_exactly(window, ~uint64_t{0} << (item_ - window), false)) {
+    if (take_exactly(window, kWholeWindow << (item_ - window), false)) {
       return item_;
     }
     const uint8_t* const last = window_of(end_ - 1);
@@ -426,7 +450,7 @@ class PlainItemsScan {
                    ? pass_windows_avx2(window + kWindow, last)
                    : pass_windows_sse2(window + kWindow, last);
       settle();
-      if (take_exactly(window, ~uint64_t{0}, line_end_before(window))) {
+      if (take_exactly(window, kWholeWindow, line_end_before(window))) {
         return item_;
       }
     }
@@ -450,9 +474,9 @@ class PlainItemsScan {
         ends_before = 0;
         continue;
       }
-      const Found found = holds<L>(window, line_end_before(window));
-      if (found.stops != 0) break;
-      if (found.ends == 0) {
+      const Holds held = holds<L>(window, line_end_before(window));
+      if (held.stops()) break;
+      if (!held.ends()) {
         ends_before = 0;
         continue;
       }
@@ -489,7 +513,7 @@ class PlainItemsScan {
                     bool line_end_before) {
     reader_paths::count(&reader_paths::Counts::windows_taken_exactly);
     const bool last = end_ - window <= static_cast<ptrdiff_t>(kWindow);
-    if (last) wanted &= ~uint64_t{0} >> (kWindow - (end_ - window));
+    if (last) wanted &= kWholeWindow >> (kWindow - (end_ - window));
     const Found found = found_in<Sse2>(window, line_end_before, wanted);
     const uint64_t stops = found.stops & wanted;
     // The ends before the first stop.
