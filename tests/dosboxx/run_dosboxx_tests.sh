@@ -32,23 +32,40 @@ installed_as_locked() {
     2>/dev/null
 }
 # npm reads no system certificate store, and Node.js takes extra
-# certificates from NODE_EXTRA_CA_CERTS: given the system's bundle, npm
-# trusts what apt-get trusts (the authority of a TLS proxy put into the
-# system store, say).
-system_certificates=/etc/ssl/certs/ca-certificates.crt
+# certificates from NODE_EXTRA_CA_CERTS: given the system's bundle
+# ($SYSTEM_CA_CERTIFICATES when set), npm trusts what apt-get trusts (the
+# authority of a TLS proxy put into the system store, say). A bundle the
+# user names in NODE_EXTRA_CA_CERTS stays.
+system_certificates=${SYSTEM_CA_CERTIFICATES:-/etc/ssl/certs/ca-certificates.crt}
 if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "$system_certificates" ]; then
   export NODE_EXTRA_CA_CERTS=$system_certificates
 fi
+# A line every 10 s while npm ci runs (npm says nothing until it ends), until
+# it is ended or this script is. Its sleeps keep none of the script's output
+# open, so that none is held open after the script.
+say_npm_still_runs() {
+  local started=$SECONDS
+  while sleep 10 >/dev/null 2>&1 && kill -0 "$$" 2>/dev/null; do
+    echo "dosboxx: npm ci still running ($((SECONDS - started)) s)"
+  done
+}
 if ! installed_as_locked; then
   echo "dosboxx: installing the npm packages of package-lock.json (npm ci)"
+  say_npm_still_runs &
+  still_runs=$!
   # npm's summary ("added 1 package") goes to standard output, its errors
   # to standard error, which stays.
-  if ! (cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null); then
-    echo "FAIL dosboxx: npm ci failed in $harness"
+  status=0
+  (cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    status=$?
+  kill "$still_runs" 2>/dev/null
+  wait "$still_runs" 2>/dev/null
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL dosboxx: npm ci failed (exit code $status) in $harness"
     exit 1
   fi
 fi
-cd "$root"
+cd "$root" || exit 1
 # From the tree's root, where -m finds the tests' modules; -B: no __pycache__
 # is left beside them.
 exec python3 -B -m tests.dosboxx.run_dosboxx_cases "$@"

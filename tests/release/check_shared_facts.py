@@ -1,12 +1,17 @@
 """The facts that the shipped texts state about the program, held against
-the program itself: MOLTVANE.COM's size and its ceiling, as the README
-gives them, against the built file and the link's limit; the messages of
-MOLTVANE.DOC section 8 and of the README's table against the message
-table inside MOLTVANE.COM; and the manual's example of what a 40-column
-screen does with a help page's long line against the line the program
-writes; and what the manual says of the file names in the FreeDOS
-package's SOURCES.ZIP against those names cut to 8.3. Run after `cmake --build --preset dos --target release` and
-`cmake --build --preset host`. One PASS or FAIL line per check."""
+the program itself. One PASS or FAIL line per check:
+
+- the README's size of MOLTVANE.COM and its ceiling, against the built file
+  and the limit in its link script;
+- the messages of MOLTVANE.DOC section 8 and of the README's table of error
+  reports, against the message table inside MOLTVANE.COM;
+- section 11's example of a help page's line that goes on at the start of
+  the next row on a 40-column screen, against the line the program writes;
+- what section 2 says of the file names in the FreeDOS package's
+  SOURCES.ZIP, against those names cut to 8.3.
+
+Run after `cmake --build --preset dos --target release` and
+`cmake --build --preset host`."""
 
 import io
 import os
@@ -179,6 +184,11 @@ def forty_column_problems(manual, lines):
         return ["MOLTVANE.DOC section 11 gives no example of a line that "
                 "goes on at the start of the next row"]
     ending, beginning = example.groups()
+    # The line is cut into pieces of 40 here, not written by the program on
+    # 40 columns: the program's own wrapping there is held by
+    # tests/posix/terminal_sizes_test.cpp and the simulator's tests
+    # (tests/unit/help_pages_test.cpp); this check only holds the manual's
+    # example to the help page's text.
     for line in lines:
         rows = [line[at:at + COLUMNS] for at in range(0, len(line), COLUMNS)]
         if any(row.endswith(ending) and len(row) == COLUMNS and
@@ -260,8 +270,8 @@ def main():
                  "of the program's table",
                  ["no message table in MOLTVANE.COM"] if table is None
                  else message_problems(manual, readme, table))
-    checks.check("MOLTVANE.DOC section 11: a help page's line on 40 columns "
-                 "as the program writes it",
+    checks.check("MOLTVANE.DOC section 11: its 40-column example is a "
+                 "help page's line cut at column 40",
                  forty_column_problems(manual, help_page_lines()))
     with zipfile.ZipFile(FREEDOS_PACKAGE) as package:
         with zipfile.ZipFile(io.BytesIO(package.read(SOURCES))) as sources:
