@@ -21,6 +21,9 @@ fi
 echo "==> Installing the missing Debian packages: ${missing[*]}" >&2
 source "$(dirname "$0")/steps.sh"
 export DEBIAN_FRONTEND=noninteractive
+# apt-get's and dpkg's lines are read below, so they are asked for in
+# English, whatever the user's locale.
+export LC_ALL=C
 
 # Reads apt-get's standard output (its own lines and dpkg's) and says on
 # standard error how far the install is: a line as it starts fetching each

@@ -39,6 +39,7 @@ STAND_INS = {
 """,
     "apt-get": "#!/bin/bash\n" + HELD + """
 echo "$*" >>"$STAND_IN_CALLS"
+echo "${LC_ALL:-unset}" >>"$STAND_IN_CALLS.locale"
 echo "stand-in apt-get $1" >&2
 args=" $* "
 packages=()
@@ -194,6 +195,7 @@ class InstallPackagesTest(unittest.TestCase):
         environment; returns what it did and apt-get's calls."""
         scratch, env = self.make_stand_ins(uid)
         calls = env["STAND_IN_CALLS"]
+        self.last_calls = calls
         env.update(settings)
         done = subprocess.run(["bash", SCRIPT] + packages, env=env,
                               stdin=subprocess.DEVNULL, capture_output=True,
@@ -245,6 +247,17 @@ class InstallPackagesTest(unittest.TestCase):
         self.assertEqual(len(installs), 1, apt_calls)
         self.assertTrue(installs[0].endswith(" ".join(ABSENT)), installs)
         self.assertEqual(apt_calls[0], "update -q")
+
+    def test_apt_get_speaks_english_whatever_the_locale(self):
+        """The lines read from apt-get are its English ones: a user's own
+        locale does not reach it."""
+        done, apt_calls = self.run_script(ABSENT, 0, LANG="de_DE.UTF-8",
+                                          LANGUAGE="de", LC_ALL="de_DE.UTF-8")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(self.last_calls + ".locale") as f:
+            locales = f.read().splitlines()
+        self.assertEqual(len(locales), len(apt_calls), apt_calls)
+        self.assertEqual(set(locales), {"C"}, locales)
 
     def test_apt_get_error_shows_and_fails(self):
         done, _ = self.run_script(ABSENT, 0, APT_INSTALL_FAILS="1")
