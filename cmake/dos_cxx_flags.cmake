@@ -12,9 +12,10 @@ set(MOLTVANE_DOS_CXX_FLAGS
   -fno-optimize-sibling-calls
 
   # Small code. Beside each flag: what MOLTVANE.COM loses without it, built
-  # with all the others in place (g++ 12.2), in bytes and in the
-  # instructions of a run with the texts on NUL and on the screen
-  # (benchmarks/dos/count_instructions.py); 10,904 bytes with all of them.
+  # with all the others in place, in bytes and in the instructions of a run
+  # with the texts on NUL and on the screen
+  # (benchmarks/dos/count_instructions.py), measured on the tree of 8de3362
+  # with g++ 12.2.
   # -mrtd and -freg-struct-return change the calling convention: every
   # object of an image, the start-up code's memory functions included, is
   # built with them, and no assembly code calls C++ with arguments.
@@ -27,7 +28,7 @@ set(MOLTVANE_DOS_CXX_FLAGS
   -Oz  # 80 bytes against -Os, for 37 and 27 instructions
   -fomit-frame-pointer  # no BP frame in each function: 428 bytes, 329, 364
   -freg-struct-return  # small records come back in registers: 4, 18, 18
-  -malign-data=abi  # no 32-byte alignment of arrays: 204 bytes
+  -malign-data=abi  # no 32-byte alignment of arrays: 172 bytes
   -fno-expensive-optimizations  # 88 bytes, for 105 and 84 instructions
   -fno-move-loop-invariants  # 8 bytes
   -fipa-pta  # what a call may change, across files: 8 bytes, 52 on NUL

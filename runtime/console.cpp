@@ -369,14 +369,18 @@ void console_setup() {
   const pc::Cursor cursor = pc::cursor(found.page);
   console.shape_sent =
       console.mode_reset_pending ? kShapeUnknown : cursor.shape;
-  // A hidden or inverted cursor comes back in the mode's usual shape, and so
-  // does one read in a mode that the console replaces: that shape was for
-  // other cells, or means nothing (SeaVGABIOS gives 0000h in mode 13h).
+  // A hidden or inverted cursor comes back in the text mode's usual shape,
+  // and so does one read in a graphics mode that the console replaced: that
+  // shape means nothing in text cells (SeaVGABIOS gives 0000h in mode 13h).
+  // A text mode replaced, as one of a geometry the console does not work
+  // in, keeps the shape read: it was a text cursor's.
   const bool hidden_or_inverted = (cursor.shape >> 8) > (cursor.shape & 0xFF);
+  const bool usual_shape =
+      hidden_or_inverted ||
+      (console.mode_reset_pending && bios_graphics_mode(found.mode));
   console.startup_cursor_shape =
-      hidden_or_inverted || console.mode_reset_pending
-          ? usual_cursor_shape(console.mode, console.rows)
-          : cursor.shape;
+      usual_shape ? usual_cursor_shape(console.mode, console.rows)
+                  : cursor.shape;
 
   if (console.mode_reset_pending) {
     console.cursor_row = 1;

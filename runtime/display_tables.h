@@ -54,6 +54,47 @@ constexpr bool counts_are_unambiguous() {
 }
 static_assert(counts_are_unambiguous());
 
+// What the BIOS's own video modes show, by mode number, as INT 10h 0Fh
+// gives it (bit 7, set when a mode set kept display memory, taken off).
+enum class ModeKind : uint8_t { Text, Graphics, Reserved };
+
+constexpr ModeKind kBiosModes[] = {
+    ModeKind::Text,      // 00h: 40x25, colour burst off
+    ModeKind::Text,      // 01h: 40x25
+    ModeKind::Text,      // 02h: 80x25, colour burst off
+    ModeKind::Text,      // 03h: 80x25
+    ModeKind::Graphics,  // 04h: 320x200, 4 colours
+    ModeKind::Graphics,  // 05h: 320x200, 4 colours, colour burst off
+    ModeKind::Graphics,  // 06h: 640x200, 2 colours
+    ModeKind::Text,      // 07h: 80x25 monochrome
+    ModeKind::Graphics,  // 08h: 160x200, 16 colours (PCjr, Tandy 1000)
+    ModeKind::Graphics,  // 09h: 320x200, 16 colours (PCjr, Tandy 1000)
+    ModeKind::Graphics,  // 0Ah: 640x200, 4 colours (PCjr, Tandy 1000)
+    ModeKind::Reserved,  // 0Bh: used inside the EGA BIOS
+    ModeKind::Reserved,  // 0Ch: used inside the EGA BIOS
+    ModeKind::Graphics,  // 0Dh: 320x200, 16 colours (EGA, VGA)
+    ModeKind::Graphics,  // 0Eh: 640x200, 16 colours (EGA, VGA)
+    ModeKind::Graphics,  // 0Fh: 640x350 monochrome (EGA, VGA)
+    ModeKind::Graphics,  // 10h: 640x350, 16 colours (EGA, VGA)
+    ModeKind::Graphics,  // 11h: 640x480, 2 colours (MCGA, VGA)
+    ModeKind::Graphics,  // 12h: 640x480, 16 colours (VGA)
+    ModeKind::Graphics,  // 13h: 320x200, 256 colours (MCGA, VGA)
+};
+static_assert(sizeof kBiosModes == 0x14);
+
+// Whether `mode` is one of the BIOS's graphics modes. 0Bh and 0Ch are
+// none, and neither is any mode from 14h up: those are an adapter's own,
+// and what one shows differs from card to card (132-column text on many
+// SVGAs, graphics on others), so the console takes no graphics mode for
+// granted there and keeps to what it does in a text mode.
+//
+// Tried and left out (g++ 12.2): the table read as a 32-bit mask of the
+// graphics modes, worked out as the program is compiled, 12 bytes fewer
+// for one instruction a run more.
+constexpr bool bios_graphics_mode(uint8_t mode) {
+  return mode < sizeof kBiosModes && kBiosModes[mode] == ModeKind::Graphics;
+}
+
 // The cursor shape a text mode comes back with when the shape found cannot:
 // scan lines 7 to 7 of the 8-line cells in which the BIOS numbers the
 // colour modes' lines and those of 43 or 50 rows, 12 to 12 of the

@@ -62,9 +62,10 @@ void restore_critical_error_handler() { set_vector_24h(previous_handler); }
 namespace dos {
 
 // Out of line, also when the program is optimised across files: taken into
-// its six callers it was 76 instructions a run fewer for 356 bytes, 4 short
-// of MOLTVANE.COM's ceiling. Tried and left out: this optimised for speed
-// (gnu::optimize("O2")), 29 instructions fewer for 40 bytes (g++ 12.2).
+// its six callers it was 76 instructions a run fewer for 356 bytes, more
+// than the room left below MOLTVANE.COM's ceiling. Tried and left out: this
+// optimised for speed (gnu::optimize("O2")), 29 instructions fewer for 40
+// bytes. Measured on the tree of 8de3362 with g++ 12.2.
 [[gnu::noinline]] pc::DosStatus finish_dos_call(bool carry, uint16_t ax) {
   pc::DosStatus status;
   if (carry) status.error = ax;

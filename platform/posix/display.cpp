@@ -167,12 +167,13 @@ void redraw_if_taken_again() { redraw_after_stop(); }
 
 std::string cut_off_note() {
   if (!display.cut_off) return "";
-  // Every screen the console lays out fits in 40 columns and 25 rows: from 40
-  // to 79 columns it lays out 40, from 80 on 80, and 43 or 50 rows only on a
-  // terminal of that height.
-  std::string note = "moltvane: text cut off: needs 40x25, the terminal is " +
-                     std::to_string(terminal_columns()) + "x" +
-                     std::to_string(terminal_rows()) + "\n";
+  // A terminal of 40 columns and 25 rows or more shows all of the screen the
+  // console lays out: from 40 to 79 columns it lays out 40, from 80 on 80,
+  // and 43 or 50 rows only on a terminal of 43 or 50 rows or one row more.
+  std::string note =
+      "moltvane: text cut off: needs at least 40x25, the terminal is " +
+      std::to_string(terminal_columns()) + "x" +
+      std::to_string(terminal_rows()) + "\n";
   // On the terminal the line takes a row of its own, below the screen: the
   // row where the cursor rests, when nothing is shown on it.
   if (::isatty(2) == 0) return note;

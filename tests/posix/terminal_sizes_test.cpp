@@ -189,7 +189,7 @@ Rows cut_to(const Rows& screen, int columns, int rows) {
 }
 
 std::string note_for(int columns, int rows) {
-  return "moltvane: text cut off: needs 40x25, the terminal is " +
+  return "moltvane: text cut off: needs at least 40x25, the terminal is " +
          std::to_string(columns) + "x" + std::to_string(rows);
 }
 
