@@ -78,8 +78,22 @@ bool shown(ShownBy shown_by) {
   return false;
 }
 
+// The BIOS's text modes in its table of modes are those usable_text_mode
+// tests for.
+constexpr bool text_modes_are_0_to_3_and_7() {
+  for (uint8_t mode = 0; mode < sizeof kBiosModes; ++mode) {
+    const bool text = mode <= 3 || mode == 7;
+    if ((kBiosModes[mode] == ModeKind::Text) != text) return false;
+  }
+  return true;
+}
+static_assert(text_modes_are_0_to_3_and_7());
+
 // The size of the text mode found, when the console can work in it.
 const ScreenSize* usable_text_mode(const pc::VideoMode& found, uint8_t rows) {
+  // The BIOS's text modes as two compares, which the table of its modes
+  // holds to (a lookup in it was 16 bytes and 5 instructions a run more,
+  // g++ 12.2).
   const bool colour_text = found.mode <= 3;
   const bool mono_text = found.mode == 7 && found.columns == 80;
   if (!colour_text && !mono_text) return nullptr;
