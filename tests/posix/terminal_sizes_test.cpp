@@ -65,63 +65,22 @@ Rows help_page_80(const Rows& page) {
 const Rows kFirstPage80 = help_page_80(Rows(
     std::begin(expected::kFirstHelpPage), std::end(expected::kFirstHelpPage)));
 
-const Rows kSecondPage80 = help_page_80(
-    {"The program exits with an ERRORLEVEL of 1 if the Security Level",
-     "on the command line and that of the caller on line match.", "",
-     "If they DO NOT MATCH then it exits with an ERRORLEVEL of 255", "", "",
-     "Hope this helps.", "", "Author: the Moltvane developers",
-     "Board: none (no bulletin board)", "Telephone: none (no number, no modem)",
-     "Network: none"});
+const Rows kSecondPage80 =
+    help_page_80(Rows(std::begin(expected::kSecondHelpPage),
+                      std::end(expected::kSecondHelpPage)));
 
-// On 40 columns the long lines wrap, and the prompt, which does not fit
-// after column 30, takes row 24 and scrolls the banner's first row away.
-const Rows kFirstPage40 = {kAttributionRow,
-                           "",
-                           "",
-                           "HELP...",
-                           "You are asking alot from a free program.",
-                           "  But here goes..",
-                           "",
-                           "Moltvane is for use with DOS HOOKS, DOOR",
-                           "S, or LOGINx.BAT",
-                           "It is simply a COMMAND driven program.",
-                           "",
-                           "There are only TWO valid command lines",
-                           "",
-                           "MOLTVANE ? or /H",
-                           "",
-                           "and",
-                           "",
-                           "MOLTVANE [SECURITY LEVEL AS USED IN MAKE",
-                           "WILD.DAT]",
-                           "",
-                           "Any other commands will cause the progra",
-                           "m to abort!",
-                           "Press any key"};
+// A 40-column screen as the terminal shows it: without trailing blanks.
+template <std::size_t kCount>
+Rows as_shown(const char* const (&rows)[kCount]) {
+  Rows shown(std::begin(rows), std::end(rows));
+  for (std::string& row : shown) {
+    row.erase(row.find_last_not_of(' ') + 1);
+  }
+  return shown;
+}
 
-const Rows kSecondPage40 = {kAttributionRow,
-                            "",
-                            "",
-                            "The program exits with an ERRORLEVEL of",
-                            "1 if the Security Level",
-                            "on the command line and that of the call",
-                            "er on line match.",
-                            "",
-                            "If they DO NOT MATCH then it exits with",
-                            "an ERRORLEVEL of 255",
-                            "",
-                            "",
-                            "Hope this helps.",
-                            "",
-                            "Author: the Moltvane developers",
-                            "Board: none (no bulletin board)",
-                            "Telephone: none (no number, no modem)",
-                            "Network: none",
-                            "",
-                            "",
-                            "",
-                            "",
-                            "Press any key"};
+const Rows kFirstPage40 = as_shown(expected::kFirstHelpScreen40);
+const Rows kSecondPage40 = as_shown(expected::kSecondHelpScreen40);
 
 enum class Program { Verdict, Notice, Report, Help };
 

@@ -24,19 +24,8 @@ using unit::padded;
 const std::vector<std::string> kFirstPage(std::begin(expected::kFirstHelpPage),
                                           std::end(expected::kFirstHelpPage));
 
-const std::vector<std::string> kSecondPage = {
-    "The program exits with an ERRORLEVEL of 1 if the Security Level",
-    "on the command line and that of the caller on line match.",
-    "",
-    "If they DO NOT MATCH then it exits with an ERRORLEVEL of 255",
-    "",
-    "",
-    "Hope this helps.",
-    "",
-    "Author: the Moltvane developers",
-    "Board: none (no bulletin board)",
-    "Telephone: none (no number, no modem)",
-    "Network: none"};
+const std::vector<std::string> kSecondPage(
+    std::begin(expected::kSecondHelpPage), std::end(expected::kSecondHelpPage));
 
 const std::string kPrompt = "Press any key";
 
@@ -165,54 +154,12 @@ TEST(HelpPages, PromptStaysAtRow23OnTallScreens) {
 // bottom row and scrolls, and the prompt, which does not fit after column
 // 30, starts a new row.
 TEST(HelpPages, FortyColumnsWrapAndScroll) {
-  const std::vector<std::string> first_page = {
-      expected::kAttributionLine,
-      "",
-      "",
-      "HELP...",
-      "You are asking alot from a free program.",
-      "  But here goes..",
-      "",
-      "Moltvane is for use with DOS HOOKS, DOOR",
-      "S, or LOGINx.BAT",
-      "It is simply a COMMAND driven program.",
-      "",
-      "There are only TWO valid command lines ",
-      "",
-      "MOLTVANE ? or /H",
-      "",
-      "and",
-      "",
-      "MOLTVANE [SECURITY LEVEL AS USED IN MAKE",
-      "WILD.DAT]",
-      "",
-      "Any other commands will cause the progra",
-      "m to abort!",
-      "Press any key"};
-  const std::vector<std::string> second_page = {
-      expected::kAttributionLine,
-      "",
-      "",
-      "The program exits with an ERRORLEVEL of ",
-      "1 if the Security Level",
-      "on the command line and that of the call",
-      "er on line match.",
-      "",
-      "If they DO NOT MATCH then it exits with ",
-      "an ERRORLEVEL of 255",
-      "",
-      "",
-      "Hope this helps.",
-      "",
-      "Author: the Moltvane developers",
-      "Board: none (no bulletin board)",
-      "Telephone: none (no number, no modem)",
-      "Network: none",
-      "",
-      "",
-      "",
-      "",
-      "Press any key"};
+  const std::vector<std::string> first_page(
+      std::begin(expected::kFirstHelpScreen40),
+      std::end(expected::kFirstHelpScreen40));
+  const std::vector<std::string> second_page(
+      std::begin(expected::kSecondHelpScreen40),
+      std::end(expected::kSecondHelpScreen40));
   for (const std::string& input : {std::string(""), std::string("k")}) {
     sim::Machine m = help_with_input(input);
     m.mode = 1;
