@@ -34,34 +34,12 @@ export LC_ALL=C
 # other line shows for a moment in place, so that the screen moves between
 # them.
 apt_progress() {
-  local tty=0 width=80
-  if [ -t 2 ]; then
-    tty=1
-    width=$(tput cols 2>/dev/null || echo 80)
-  fi
-  line_awk -v files="$1" -v packages="$2" -v every=25 -v tty="$tty" \
-    -v width="$width" '
+  status_awk 2 '
     function count(what, total) {
       if (total <= 0) { status(); return }
       done[what]++
       if (done[what] % every != 0 && done[what] != total) { status(); return }
-      if (shown) printf "\r\033[K"
-      shown = 0
-      printf "    apt-get: %s %d of %d\n", what, done[what], total
-      fflush()
-    }
-    function keep() {
-      if (shown) printf "\r\033[K"
-      shown = 0
-      print
-      fflush()
-    }
-    function status() {
-      if (tty && $0 != "") {
-        printf "\r\033[K%s", substr($0, 1, width - 1)
-        fflush()
-        shown = 1
-      }
+      say(sprintf("    apt-get: %s %d of %d", what, done[what], total))
     }
     /^(dpkg: |Errors were encountered while processing:|E: |W: |Err:)/ {
       keep()
@@ -73,8 +51,7 @@ apt_progress() {
     /^Get:[0-9]+ / { count("fetching file", files); next }
     /^Unpacking / { count("unpacking package", packages); next }
     /^Setting up / { count("setting up package", packages); next }
-    { status() }
-    END { if (shown) printf "\r\033[K" }' >&2
+    { status() }' -v files="$1" -v packages="$2" -v every=25 >&2
 }
 
 # While another program (an automatic update, say) holds one of the locks

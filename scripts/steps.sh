@@ -42,29 +42,47 @@ line_awk() {
   fi
 }
 
-# Prints its input but the lines matching $HIDE, each line as it comes.
-show_unhidden() {
-  local tty=0 width=80
-  if [ -t "$step_fd" ]; then
+# The awk functions of a status line on a terminal: status() shows the
+# current line in place of the one it showed last, say(text) prints a line
+# that stays (the status line cleared first), keep() says the current line;
+# the status line is cleared at the end. Off a terminal status() shows
+# nothing.
+status_line_functions='
+  function status() {
+    if (tty && $0 != "") {
+      printf "\r\033[K%s", substr($0, 1, width - 1)
+      fflush()
+      shown = 1
+    }
+  }
+  function say(text) {
+    if (shown) printf "\r\033[K"
+    shown = 0
+    print text
+    fflush()
+  }
+  function keep() { say($0) }
+  END { if (shown) printf "\r\033[K" }'
+
+# status_awk FD PROGRAM [AWK OPTIONS...]: PROGRAM, with the functions above,
+# run by line_awk for output on file descriptor FD, each line as it comes.
+status_awk() {
+  local fd=$1 program=$2 tty=0 width=80
+  shift 2
+  if [ -t "$fd" ]; then
     tty=1
     width=$(tput cols 2>/dev/null || echo 80)
   fi
-  HIDE=$1 line_awk -v tty="$tty" -v width="$width" '
-    $0 ~ ENVIRON["HIDE"] {
-      if (tty && $0 != "") {
-        printf "\r\033[K%s", substr($0, 1, width - 1)
-        fflush()
-        shown = 1
-      }
-      next
-    }
-    {
-      if (shown) printf "\r\033[K"
-      shown = 0
-      print
-      fflush()
-    }
-    END { if (shown) printf "\r\033[K" }'
+  line_awk -v tty="$tty" -v width="$width" "$@" \
+    "$status_line_functions $program"
+}
+
+# Prints its input but the lines matching $HIDE, each line as it comes; on a
+# terminal the hidden ones show for a moment in place.
+show_unhidden() {
+  HIDE=$1 status_awk "$step_fd" '
+    $0 ~ ENVIRON["HIDE"] { status(); next }
+    { keep() }'
 }
 
 run_step() {
